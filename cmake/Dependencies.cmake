@@ -1,0 +1,15 @@
+# Third-party code, all from Debian's archive (scripts/bootstrap installs it).
+
+# zlib: the native package or the MinGW one below the find root.
+find_package(ZLIB REQUIRED)
+
+# GoogleTest from its sources, so that the cross build gets its own runner.
+set(ANZ_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${ANZ_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/_deps/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+# The LZMA SDK sources (Debian's lzma-dev) for compression mode 2.
+set(ANZ_LZMA_SDK /usr/include/lzma CACHE PATH "LZMA SDK C sources")

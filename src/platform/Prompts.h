@@ -1,0 +1,35 @@
+// Message boxes. Everything that speaks to the user goes through one Prompt
+// object, so that tests can put a double in its place that records the
+// message and returns a scripted answer.
+#pragma once
+
+#include <string>
+
+namespace anz {
+
+enum class PromptKind { Info, Warning, Question };
+
+class Prompt {
+ public:
+  virtual ~Prompt() = default;
+  // Returns true for OK or Yes.
+  virtual bool Show(PromptKind kind, const std::string& caption, const std::string& text) = 0;
+};
+
+// The real message boxes: modal, owned by the active window.
+class MessageBoxPrompt : public Prompt {
+ public:
+  bool Show(PromptKind kind, const std::string& caption, const std::string& text) override;
+};
+
+// The process-wide prompt (a MessageBoxPrompt unless a test replaced it) and
+// the caption every message box carries.
+Prompt& CurrentPrompt();
+void SetCurrentPrompt(Prompt* prompt);  // nullptr restores the message boxes
+extern std::string MessageCaption;
+
+void ShowInfo(const std::string& text);
+void ShowWarning(const std::string& text);
+bool AskYesNo(const std::string& text);
+
+}  // namespace anz

@@ -1,0 +1,42 @@
+// Windows version, launching, shell opening and restart.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace anz {
+
+// Thrown when the user refuses elevation: the operation in progress is
+// abandoned without a message.
+class SilentAbort : public std::runtime_error {
+ public:
+  SilentAbort() : std::runtime_error("elevation refused") {}
+};
+
+// Fills `info` (dwOSVersionInfoSize set to the ANSI record size, 148).
+bool ReadOSVersion(OSVERSIONINFOA& info);
+
+// Lets the window system handle every pending message of this thread.
+void ProcessPendingMessages();
+
+// Runs `program` with the "runas" verb and waits for it while keeping the
+// windows alive. Returns the exit code (0 when no process was started).
+// Throws SilentAbort when the user refuses elevation.
+std::uint32_t RunElevatedAndWait(const std::string& program, const std::string& parameters);
+
+// Shell "Open" with the file's own folder as working folder, normal window.
+void OpenWithShell(const std::string& path);
+
+// Shell "open" of a file, folder or URL, maximized; the result is ignored.
+void OpenDocument(const std::string& target);
+
+void EnableShutdownPrivilege();
+void RebootSystem();
+
+// Full path of the running executable (GBK).
+std::string ModulePath();
+
+}  // namespace anz

@@ -1,0 +1,27 @@
+// Whole-buffer zlib (RFC 1950) inflation and deflation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace anz {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class InflateError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Inflates one complete zlib stream. The output starts from an estimate and
+// grows until the stream ends; a damaged or truncated stream, or one that
+// would grow past `maxOutput` bytes, throws InflateError.
+Bytes InflateBuffer(const std::uint8_t* data, std::size_t length,
+                    std::size_t maxOutput = std::size_t(1) << 31);
+
+// One complete zlib stream of `data` at the given level.
+Bytes DeflateBuffer(const std::uint8_t* data, std::size_t length, int level = 9);
+
+}  // namespace anz

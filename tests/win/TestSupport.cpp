@@ -1,0 +1,27 @@
+#include "win/TestSupport.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "platform/Files.h"
+#include "text/Encoding.h"
+#include "text/SystemNames.h"
+
+namespace anz {
+
+TempFolder::TempFolder() : path_(TempFolderPath() + "anz-test-" + NewGuidName()) {
+  CreateFolderChain(path_);
+}
+
+TempFolder::~TempFolder() {
+  std::wstring from = GbkToWide(path_);
+  from.push_back(L'\0');  // the list ends with two zeros
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_NO_UI;
+  SHFileOperationW(&op);
+}
+
+}  // namespace anz

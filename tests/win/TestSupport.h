@@ -1,0 +1,49 @@
+// Helpers shared by the Windows tests: a recording prompt and a temporary folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Prompts.h"
+
+namespace anz {
+
+// Records every message. Questions are answered from a script (yes when the
+// script is empty); information and warnings are simply acknowledged.
+class RecordingPrompt : public Prompt {
+ public:
+  struct Message {
+    PromptKind Kind;
+    std::string Caption;
+    std::string Text;
+  };
+  std::vector<Message> Shown;
+  std::vector<bool> Answers;
+
+  bool Show(PromptKind kind, const std::string& caption, const std::string& text) override {
+    Shown.push_back({kind, caption, text});
+    if (kind != PromptKind::Question || Answers.empty()) return true;
+    bool answer = Answers.front();
+    Answers.erase(Answers.begin());
+    return answer;
+  }
+};
+
+class ScopedPrompt {
+ public:
+  explicit ScopedPrompt(Prompt* prompt) { SetCurrentPrompt(prompt); }
+  ~ScopedPrompt() { SetCurrentPrompt(nullptr); }
+};
+
+// A fresh folder below the temporary folder, removed with its content.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace anz

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "app/StartUp.h"
+#include "engine/InstallWizard.h"
+#include "platform/Files.h"
+#include "platform/Prompts.h"
+#include "platform/System.h"
+#include "text/SystemNames.h"
+#include "win/TestSupport.h"
+
+namespace anz {
+namespace {
+
+TEST(StartUp, ElevationRelaunchOnlyFromWindows6WithoutParameters) {
+  EXPECT_TRUE(NeedsElevationRelaunch(true, 6, 0));
+  EXPECT_TRUE(NeedsElevationRelaunch(true, 10, 0));
+  EXPECT_FALSE(NeedsElevationRelaunch(true, 6, 1));
+  EXPECT_FALSE(NeedsElevationRelaunch(true, 5, 0));
+  EXPECT_FALSE(NeedsElevationRelaunch(false, 6, 0));
+}
+
+TEST(Prompts, GoThroughTheCurrentPromptWithTheCaption) {
+  RecordingPrompt prompt;
+  prompt.Answers = {false, true};
+  ScopedPrompt use(&prompt);
+  MessageCaption = "演示";
+  ShowInfo("甲");
+  ShowWarning("乙");
+  EXPECT_FALSE(AskYesNo("丙?"));
+  EXPECT_TRUE(AskYesNo("丁?"));
+  ASSERT_EQ(prompt.Shown.size(), 4u);
+  EXPECT_EQ(prompt.Shown[0].Kind, PromptKind::Info);
+  EXPECT_EQ(prompt.Shown[1].Kind, PromptKind::Warning);
+  EXPECT_EQ(prompt.Shown[2].Kind, PromptKind::Question);
+  EXPECT_EQ(prompt.Shown[3].Text, "丁?");
+  EXPECT_EQ(prompt.Shown[0].Caption, "演示");
+}
+
+TEST(ReadOSVersion, ReportsTheWindowsOfThePrefix) {
+  OSVERSIONINFOA info;
+  ASSERT_TRUE(ReadOSVersion(info));
+  EXPECT_EQ(info.dwOSVersionInfoSize, 148u);
+  EXPECT_GE(info.dwMajorVersion, 5u);
+}
+
+TEST(ResumeFile, MediaFolderGetsATrailingBackslash) {
+  TempFolder dir;
+  Paths().ExePath = dir.Path() + "\\setup.exe";
+  Paths().ExeFolder = dir.Path() + "\\";
+  TInstallWizard wizard;
+  EXPECT_FALSE(wizard.ReadMediaFolder());
+  EXPECT_EQ(Paths().MediaFolder, "");
+
+  struct Case { std::string line; std::string folder; };
+  const Case cases[] = {
+      {"D:\\\r\n", "D:\\"},
+      {"D:\\光盘\r\nsecond line\r\n", "D:\\光盘\\"},
+      {"E:\\disc", "E:\\disc\\"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteWholeFile(Paths().ExePath + ".bpt", c.line));
+    EXPECT_TRUE(wizard.ReadMediaFolder());
+    EXPECT_EQ(Paths().MediaFolder, c.folder);
+  }
+}
+
+TEST(ResumeFile, DeletedWithTheWizard) {
+  TempFolder dir;
+  Paths().ExePath = dir.Path() + "\\setup.exe";
+  ASSERT_TRUE(WriteWholeFile(Paths().ExePath + ".bpt", "D:\\\r\n"));
+  { TInstallWizard wizard; }
+  EXPECT_FALSE(FileExists(Paths().ExePath + ".bpt"));
+}
+
+TEST(RunElevatedAndWait, ReturnsTheExitCodeOfAProgramThatEndsAtOnce) {
+  // cmd.exe ships with Wine; "/c exit 7" ends at once with code 7.
+  EXPECT_EQ(RunElevatedAndWait("cmd.exe", "/c exit 7"), 7u);
+}
+
+}  // namespace
+}  // namespace anz
