@@ -1,0 +1,64 @@
+#include "package/format/ChunkBlocks.h"
+
+#include <string>
+
+#include "text/Inflate.h"
+
+namespace anz {
+namespace {
+
+[[noreturn]] void ThrowTruncated(std::uint64_t at) {
+  throw FormatError("package: block at offset " + std::to_string(at) + " is truncated");
+}
+
+}  // namespace
+
+void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t length,
+                  const std::function<void(Bytes& block)>& onBlock) {
+  if (!source.Contains(offset, length))
+    throw FormatError("package: chunk (offset " + std::to_string(offset) + ", length " +
+                      std::to_string(length) + ") lies outside the " + std::to_string(source.Size()) +
+                      "-byte container");
+  const std::uint64_t end = std::uint64_t(offset) + length;
+  std::uint64_t at = offset;
+  while (at < end) {
+    if (!source.Contains(at, 4)) ThrowTruncated(at);
+    std::uint8_t prefix[4];
+    source.ReadAt(at, prefix, 4);
+    std::uint32_t blockSize = std::uint32_t(prefix[0]) | std::uint32_t(prefix[1]) << 8 |
+                              std::uint32_t(prefix[2]) << 16 | std::uint32_t(prefix[3]) << 24;
+    if (!source.Contains(at + 4, blockSize)) ThrowTruncated(at);
+    Bytes block = source.ReadBytes(at + 4, blockSize);
+    onBlock(block);
+    at += 4 + std::uint64_t(blockSize);
+  }
+}
+
+Bytes DecodeBlock(std::uint8_t mode, Bytes&& block, const UnpackBlock& unpack) {
+  switch (static_cast<CompressMode>(mode)) {
+    case CompressMode::Stored:
+      return std::move(block);
+    case CompressMode::Zlib:
+      return InflateBuffer(block.data(), block.size(), kMaxDecodedBlock);
+    case CompressMode::Unpack:
+      if (!unpack) throw FormatError("package: compression mode 2 needs the UnpackLibrary");
+      return unpack(block.data(), block.size());
+  }
+  throw FormatError("package: unknown compression mode " + std::to_string(mode));
+}
+
+void DecodeChunk(const ByteSource& source, std::uint32_t offset, std::uint32_t length,
+                 std::uint8_t mode, const UnpackBlock& unpack,
+                 const std::function<void(const Bytes& decoded)>& onDecoded) {
+  ForEachBlock(source, offset, length, [&](Bytes& block) {
+    onDecoded(DecodeBlock(mode, std::move(block), unpack));
+  });
+}
+
+void AppendFramedBlock(Bytes& out, const Bytes& block) {
+  std::uint32_t size = static_cast<std::uint32_t>(block.size());
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(size >> shift));
+  out.insert(out.end(), block.begin(), block.end());
+}
+
+}  // namespace anz
