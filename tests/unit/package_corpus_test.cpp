@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 
+#include "package/format/BlockCodec.h"
 #include "package/format/ContainerReader.h"
 #include "package/format/ContainerWriter.h"
 #include "text/Inflate.h"
@@ -29,7 +30,7 @@ PackageContent SmallPackage(CompressMode mode) {
   content.CodecLibrary = Pattern(20, 3);
   content.MusicLibrary = Pattern(10, 4);
   content.Uninstaller = Pattern(25, 5);
-  auto encode = [&](const Bytes& b) { return mode == CompressMode::Zlib ? DeflateBuffer(b.data(), b.size()) : b; };
+  auto encode = [&](const Bytes& b) { return EncodeBlock(mode, b.data(), b.size()); };
   content.Files.push_back({0, {encode(Pattern(60, 6))}});
   content.Files.push_back({1, {encode(Pattern(33, 7)), encode(Pattern(45, 8))}});
   content.Files.push_back({2, {}});
@@ -45,16 +46,20 @@ struct Sample {
 
 std::vector<Sample> Samples() {
   std::vector<Sample> samples;
-  for (CompressMode mode : {CompressMode::Stored, CompressMode::Zlib}) {
+  for (CompressMode mode : {CompressMode::Stored, CompressMode::Zlib, CompressMode::Unpack}) {
     std::string m = std::to_string(static_cast<int>(mode));
     PackageContent content = SmallPackage(mode);
     samples.push_back({"self-contained mode " + m, WriteSelfContained(Pattern(50, 9), content), {}});
     samples.push_back({"resource mode " + m, WriteResourceContainer(content), {}});
-    MediaPackage media = WriteMedia(content, 80);
+    MediaPackage media = WriteMedia(content, 120);
     samples.push_back({"media mode " + m, media.SetupDat, media.Volumes});
   }
   return samples;
 }
+
+const UnpackBlock unpack = [](const std::uint8_t* data, std::size_t size) {
+  return DecodeBlock(CompressMode::Unpack, data, size);
+};
 
 // Reads everything a setup run would read. True when it read cleanly.
 bool ReadAll(const Bytes& container, const std::vector<Bytes>& volumes) {
@@ -70,7 +75,7 @@ bool ReadAll(const Bytes& container, const std::vector<Bytes>& volumes) {
     };
     std::size_t total = 0;
     for (const ChunkEntry& e : read.Header.Chunks)
-      DecodeFileChunks({e}, e.FileIndex, read.Trailer.CompressMode, sourceOf, nullptr,
+      DecodeFileChunks({e}, e.FileIndex, read.Trailer.CompressMode, sourceOf, unpack,
                        [&](const Bytes& d) { total += d.size(); });
     return true;
   } catch (const FormatError&) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "package/format/BlockCodec.h"
 #include "package/format/ContainerReader.h"
 #include "package/format/ContainerWriter.h"
 #include "package/format/VolumeName.h"
@@ -20,9 +21,12 @@ Bytes Pattern(std::size_t n, std::uint8_t seed) {
   return b;
 }
 
-Bytes Encode(CompressMode mode, const Bytes& plain) {
-  return mode == CompressMode::Zlib ? DeflateBuffer(plain.data(), plain.size()) : plain;
-}
+Bytes Encode(CompressMode mode, const Bytes& plain) { return EncodeBlock(mode, plain.data(), plain.size()); }
+
+// Mode 2 decoded by the portable codec, as the tools do.
+const UnpackBlock kUnpack = [](const std::uint8_t* data, std::size_t size) {
+  return DecodeBlock(CompressMode::Unpack, data, size);
+};
 
 // Files given as their plain blocks; the content carries them encoded.
 struct Fixture {
@@ -55,7 +59,7 @@ struct Fixture {
 
 Bytes ReadFile(const ContainerContent& read, std::uint32_t index, const ChunkSourceOf& sourceOf) {
   Bytes out;
-  DecodeFileChunks(read.Header.Chunks, index, read.Trailer.CompressMode, sourceOf, nullptr,
+  DecodeFileChunks(read.Header.Chunks, index, read.Trailer.CompressMode, sourceOf, kUnpack,
                    [&](const Bytes& d) { out.insert(out.end(), d.begin(), d.end()); });
   return out;
 }
@@ -107,8 +111,8 @@ TEST_P(EveryMode, ResourceRoundTrip) {
 
 TEST_P(EveryMode, MediaRoundTripAcrossVolumes) {
   Fixture f(GetParam());
-  f.AddFile(12, {Pattern(40, 30), Pattern(40, 31), Pattern(40, 32), Pattern(40, 33)});
-  const std::uint64_t volumeSize = 120;
+  f.AddFile(12, {Pattern(60, 30), Pattern(60, 31), Pattern(60, 32), Pattern(60, 33)});
+  const std::uint64_t volumeSize = 200;
   MediaPackage media = WriteMedia(f.content, volumeSize);
   ASSERT_GE(media.Volumes.size(), 2u);
   for (const Bytes& v : media.Volumes) EXPECT_LE(v.size(), volumeSize);
@@ -131,7 +135,8 @@ TEST_P(EveryMode, MediaRoundTripAcrossVolumes) {
   for (const auto& [index, plain] : f.plainFiles) EXPECT_EQ(ReadFile(read, index, sourceOf), plain) << index;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, EveryMode, ::testing::Values(CompressMode::Stored, CompressMode::Zlib));
+INSTANTIATE_TEST_SUITE_P(Modes, EveryMode, ::testing::Values(CompressMode::Stored, CompressMode::Zlib,
+                                                           CompressMode::Unpack));
 
 TEST(WriteMedia, OneChunkPerVolumePieceAndBlocksNeverSplit) {
   PackageContent content;
@@ -314,15 +319,15 @@ TEST(ForEachBlock, ABlockStartingInsideTheChunkIsReadWhole) {
   EXPECT_EQ(seen, "");
 }
 
-TEST(DecodeBlock, ModesAndErrors) {
+TEST(DecodeChunkBlock, ModesAndErrors) {
   Bytes plain = Pattern(500, 5);
-  EXPECT_EQ(DecodeBlock(0, Bytes(plain), nullptr), plain);
-  EXPECT_EQ(DecodeBlock(1, DeflateBuffer(plain.data(), plain.size()), nullptr), plain);
+  EXPECT_EQ(DecodeChunkBlock(0, Bytes(plain), nullptr), plain);
+  EXPECT_EQ(DecodeChunkBlock(1, DeflateBuffer(plain.data(), plain.size()), nullptr), plain);
   UnpackBlock reverse = [](const std::uint8_t* d, std::size_t n) { return Bytes(std::make_reverse_iterator(d + n), std::make_reverse_iterator(d)); };
-  EXPECT_EQ(DecodeBlock(2, BytesOf("abc"), reverse), BytesOf("cba"));
-  EXPECT_THROW(DecodeBlock(2, BytesOf("abc"), nullptr), FormatError);
-  EXPECT_THROW(DecodeBlock(3, BytesOf("abc"), nullptr), FormatError);
-  EXPECT_THROW(DecodeBlock(1, BytesOf("not zlib"), nullptr), InflateError);
+  EXPECT_EQ(DecodeChunkBlock(2, BytesOf("abc"), reverse), BytesOf("cba"));
+  EXPECT_THROW(DecodeChunkBlock(2, BytesOf("abc"), nullptr), FormatError);
+  EXPECT_THROW(DecodeChunkBlock(3, BytesOf("abc"), nullptr), FormatError);
+  EXPECT_THROW(DecodeChunkBlock(1, BytesOf("not zlib"), nullptr), InflateError);
 }
 
 }  // namespace

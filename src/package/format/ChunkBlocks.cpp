@@ -34,7 +34,7 @@ void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t 
   }
 }
 
-Bytes DecodeBlock(std::uint8_t mode, Bytes&& block, const UnpackBlock& unpack) {
+Bytes DecodeChunkBlock(std::uint8_t mode, Bytes&& block, const UnpackBlock& unpack) {
   switch (static_cast<CompressMode>(mode)) {
     case CompressMode::Stored:
       return std::move(block);
@@ -51,7 +51,7 @@ void DecodeChunk(const ByteSource& source, std::uint32_t offset, std::uint32_t l
                  std::uint8_t mode, const UnpackBlock& unpack,
                  const std::function<void(const Bytes& decoded)>& onDecoded) {
   ForEachBlock(source, offset, length, [&](Bytes& block) {
-    onDecoded(DecodeBlock(mode, std::move(block), unpack));
+    onDecoded(DecodeChunkBlock(mode, std::move(block), unpack));
   });
 }
 

@@ -31,9 +31,9 @@ void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t 
 // Decodes one block: mode 0 stored, 1 one zlib stream, 2 through `unpack`.
 // Mode 2 without `unpack`, and any other mode, throw FormatError; a damaged
 // zlib block throws InflateError.
-Bytes DecodeBlock(std::uint8_t mode, Bytes&& block, const UnpackBlock& unpack);
+Bytes DecodeChunkBlock(std::uint8_t mode, Bytes&& block, const UnpackBlock& unpack);
 
-// ForEachBlock with DecodeBlock: `onDecoded` receives each decoded block.
+// ForEachBlock with DecodeChunkBlock: `onDecoded` receives each decoded block.
 void DecodeChunk(const ByteSource& source, std::uint32_t offset, std::uint32_t length,
                  std::uint8_t mode, const UnpackBlock& unpack,
                  const std::function<void(const Bytes& decoded)>& onDecoded);
