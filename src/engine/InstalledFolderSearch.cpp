@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "config/CommaList.h"
 #include "platform/Drives.h"
 
 namespace anz {
@@ -65,6 +66,14 @@ std::string SearchInstalledFolder(const InstalledFolderQuery& query, const Drive
     if (!result.empty()) break;
   }
   return result;
+}
+
+std::string SearchInstalledFolder(const TCOMPILE_INSSEARCH_PARMS& parms,
+                                  const std::string& exeFolder, const DriveSource& drives,
+                                  const SearchProgressHandler& progress) {
+  InstalledFolderQuery query{ReadCommaList(parms.MarkerFiles), parms.ScanSetupFolderFirst,
+                             exeFolder};
+  return SearchInstalledFolder(query, drives, progress);
 }
 
 }  // namespace anz

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "config/InstallSearchParms.h"
 #include "text/GbkText.h"
 
 namespace anz {
@@ -48,6 +49,11 @@ struct InstalledFolderQuery {
 // The setup folder first when asked, then each fixed drive in order; the
 // first non-empty find ends the search.
 std::string SearchInstalledFolder(const InstalledFolderQuery& query, const DriveSource& drives,
+                                  const SearchProgressHandler& progress);
+// The same with MarkerFiles (read as a comma list) and ScanSetupFolderFirst
+// of the search parameters; `exeFolder` ends with a backslash.
+std::string SearchInstalledFolder(const TCOMPILE_INSSEARCH_PARMS& parms,
+                                  const std::string& exeFolder, const DriveSource& drives,
                                   const SearchProgressHandler& progress);
 
 }  // namespace anz

@@ -40,4 +40,8 @@ std::string RegistryDefaultPath(const std::string& regKey, const std::string& re
   return value;
 }
 
+std::string RegistryDefaultPath(const TCOMPILE_INSSEARCH_PARMS& parms) {
+  return RegistryDefaultPath(parms.RegKey, parms.RegValue);
+}
+
 }  // namespace anz

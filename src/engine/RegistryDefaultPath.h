@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "config/InstallSearchParms.h"
+
 namespace anz {
 
 // `regKey` is a root key name, a backslash and the subkey path; `regValue`
@@ -13,5 +15,7 @@ namespace anz {
 // empty, the key cannot be opened, or the value is absent or is not a
 // string (a DWORD or binary value is treated as "not found").
 std::string RegistryDefaultPath(const std::string& regKey, const std::string& regValue);
+// The same with RegKey and RegValue of the search parameters.
+std::string RegistryDefaultPath(const TCOMPILE_INSSEARCH_PARMS& parms);
 
 }  // namespace anz

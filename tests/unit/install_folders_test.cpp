@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "config/CompileInfo.h"
 #include "engine/InstallParms.h"
 #include "engine/VirtualFolder.h"
 
@@ -171,6 +172,47 @@ TEST(FillInstallParms, RegistryFolderReplacesTheDefault) {
   EXPECT_EQ(parms.InstallFolder, "E:\\Old\\Demo");
   EXPECT_EQ(parms.RunApplication, 0);
   EXPECT_EQ(parms.SetHomePage, 1);
+}
+
+TEST(FillInstallParms, FromTheConfiguration) {
+  TCompileInfo config;
+  config.SectionItems() = {
+      {"", 0, "产品名称", "演示"},
+      {"", 0, "背景音乐", "C:\\Temp\\m.mid"},
+      {"开始菜单文件夹", 1, "默认文件夹名", "%产品名称%"},
+      {"安装文件夹", 1, "默认安装路径", "D:\\\\Apps\\%产品名称%\\"},
+      {"附加任务", 1, "创建桌面快捷方式", "是"},
+      {"附加任务", 1, "创建快速启动栏快捷方式", "是 "},
+      {"安装结束", 1, "设置默认主页", "主页, http://example.com"},
+      {"Compile", 2, "卸载程序名称", "卸载 %产品名称%"},
+      {"", 0, "完成后，重启操作系统", "否"},
+  };
+  TCOMPILE_COMPONENT_DATA component;
+  component.Name = "运行库 2";
+  config.ComponentItems() = {component, component};
+  config.ComponentItems()[0].Name = "a";
+  TCOMPILE_FILE_DATA file;
+  file.Size = 100;
+  TCOMPILE_FILE_DATA folder;
+  folder.Kind = kProductFolder;
+  folder.Size = -1;
+  config.FileItems() = {file, folder, file};
+
+  TINSTALL_PROCESS_PARMS parms;
+  FillInstallParms(config, parms, nullptr);
+  EXPECT_EQ(parms.MusicFile, "C:\\Temp\\m.mid");
+  EXPECT_EQ(parms.StartMenuFolder, "演示");
+  EXPECT_EQ(parms.Components, "a,\"运行库 2\"");
+  EXPECT_EQ(parms.InstallFolder, "D:\\Apps\\演示");
+  EXPECT_EQ(parms.CreateStartMenu, 1);
+  EXPECT_EQ(parms.CreateDesktop, 1);
+  EXPECT_EQ(parms.CreateQuickLaunch, 0);
+  EXPECT_EQ(parms.RunApplication, 0);
+  EXPECT_EQ(parms.SetHomePage, 1);
+  EXPECT_EQ(parms.HomePageAction, "主页, http://example.com");
+  EXPECT_EQ(parms.UninstallerName, "卸载 演示");
+  EXPECT_EQ(parms.RebootAfter, 0);
+  EXPECT_EQ(parms.TotalSize, 200);
 }
 
 }  // namespace

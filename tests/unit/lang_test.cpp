@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "lang/BuiltInTexts.h"
+#include "lang/CompileInfoLanguage.h"
 #include "lang/LanguageDialog.h"
 #include "lang/LanguageFile.h"
 #include "lang/LanguagePack.h"
@@ -92,7 +93,7 @@ class FakeSettings : public LanguageSettings {
 
 // A language file with English (complete for the dialog), Deutsch (no text
 // for the OK button) and an entry naming a section the file lacks.
-const char kLanguageFile[] =
+const char kLanguageFileText[] =
     "[Language]\n"
     "English=EN\n"
     "Deutsch=DE\n"
@@ -116,7 +117,7 @@ class LanguagePackTest : public ::testing::Test {
     path_ = std::filesystem::temp_directory_path() /
             ("anz_lang_pack_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
              "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini");
-    std::ofstream(path_, std::ios::binary) << kLanguageFile;
+    std::ofstream(path_, std::ios::binary) << kLanguageFileText;
     settings_.LanguageFilePath = path_.string();
   }
   void TearDown() override { std::filesystem::remove(path_); }
@@ -270,6 +271,36 @@ TEST_F(LanguagePackTest, LocalizeLabelsHidesEmptyLabelsOnly) {
 
   LocalizeControl(pack_, button);
   EXPECT_EQ(button.Text, "OK");
+}
+
+TEST_F(LanguagePackTest, ReadsTheLanguageSettingsOfTheConfiguration) {
+  TCompileInfo config;
+  config.SectionItems() = {{"", 0, "产品名称", "演示"},
+                           {"Compile", 2, "多语言包", "English, \"Deutsch\""}};
+  TCOMPILE_FILE_DATA languageFile;
+  languageFile.Kind = kLanguageFile;
+  languageFile.Path = path_.string();
+  config.FileItems().push_back(languageFile);
+  CompileInfoLanguageSettings settings(config);
+  LanguagePack pack(settings);
+
+  int dialogs = 0;
+  ChooseLanguage(pack, [&] {
+    ++dialogs;
+    TfrmLanguage dialog(pack);
+    EXPECT_EQ(dialog.cb_LanguageItems, (TextList{"English", "Deutsch"}));
+    dialog.FormCloseQuery(DialogResult::Ok);
+  });
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(pack.LanguageName(), "English");
+  EXPECT_EQ(pack.GetText("053", ""), "Choose the language of 演示");
+
+  // One language and no comma: loaded without the dialog.
+  config.SetValue("Compile", "多语言包", "Deutsch");
+  ChooseLanguage(pack, [&] { ++dialogs; });
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(pack.LanguageName(), "Deutsch");
+  EXPECT_EQ(pack.GetRawText("052"), "Sprache");
 }
 
 TEST(BuiltInTexts, HoldsTheDesignedWording) {

@@ -204,6 +204,20 @@ TEST(SearchInstalledFolder, WithoutSetupFolderFirstOnlyDrivesAreSearched) {
   EXPECT_EQ(drives.MaskReads, 1);
 }
 
+TEST(SearchInstalledFolder, ReadsTheSearchParametersOfTheConfiguration) {
+  TempFolder temp;
+  MakeFile(temp.Path() + "\\deep\\我的 程序.exe");
+  FakeDrives drives;
+  TCOMPILE_INSSEARCH_PARMS parms =
+      ReadInstallSearchParms("HKEY_CURRENT_USER\\Software\\AnzLangTestMissing,Dir,0,0,,-1,"
+                             "\"other.exe,\"\"我的 程序.exe\"\"\",true");
+  ASSERT_EQ(parms.MarkerFiles, "other.exe,\"我的 程序.exe\"");
+  EXPECT_EQ(RegistryDefaultPath(parms), "");
+  EXPECT_EQ(SearchInstalledFolder(parms, temp.Path() + "\\", drives, nullptr),
+            temp.Path() + "\\deep");
+  EXPECT_EQ(drives.MaskReads, 0);
+}
+
 TEST(SystemFolderEnvironment, ResolvesWithTheProcessEnvironment) {
   SetEnvironmentVariableW(L"ANZ_LANG_TEST", L"C:\\演示");
   SystemFolderEnvironment environment;
