@@ -1,7 +1,14 @@
 #include "package/CustomInstallWizard.h"
 
+#include "package/PackageStreams.h"
+#include "package/TempFileList.h"
+#include "package/format/ChunkBlocks.h"
+#include "package/format/ContainerReader.h"
+#include "package/format/HeaderBlock.h"
+#include "package/format/VolumeName.h"
 #include "platform/Files.h"
 #include "text/GbkText.h"
+#include "text/SystemNames.h"
 
 namespace anz {
 
@@ -10,12 +17,14 @@ ProcessPaths& Paths() {
   return paths;
 }
 
-TCustomInstallWizard::TCustomInstallWizard() = default;
+TCustomInstallWizard::TCustomInstallWizard() : zipDll_(std::make_unique<TZipDLL>()) {}
 TCustomInstallWizard::~TCustomInstallWizard() = default;
 
 bool TCustomInstallWizard::HasMediaPackage() const {
-  return FileExists(Paths().ExeFolder + "_Setup.dat");
+  return FileExists(Paths().ExeFolder + kMediaPackageName);
 }
+
+bool TCustomInstallWizard::HasMediaResource() const { return anz::HasMediaResource(resourceModule_); }
 
 bool TCustomInstallWizard::ReadMediaFolder() {
   std::string line;
@@ -28,8 +37,133 @@ bool TCustomInstallWizard::ReadMediaFolder() {
   return true;
 }
 
-void TCustomInstallWizard::LoadPackage(const Callback&, const Callback&, const Callback& onCloseLoading) {
+std::unique_ptr<ByteSource> TCustomInstallWizard::OpenPackage() const {
+  if (HasMediaPackage()) return std::make_unique<SharedFileSource>(Paths().ExeFolder + kMediaPackageName);
+  if (HasMediaResource()) return OpenMediaResource(resourceModule_);
+  return std::make_unique<SharedFileSource>(Paths().ExePath);
+}
+
+std::unique_ptr<ByteSource> TCustomInstallWizard::OpenVolume(std::uint32_t volume) const {
+  if (HasMediaPackage()) return std::make_unique<SharedFileSource>(Paths().MediaFolder + VolumeFileName(volume));
+  if (HasMediaResource()) return OpenMediaResource(resourceModule_);
+  return std::make_unique<SharedFileSource>(Paths().ExePath);
+}
+
+void TCustomInstallWizard::LoadPackage(const Callback& onChooseLanguage, const Callback& onShowLoading,
+                                       const Callback& onCloseLoading) {
+  packageStream_ = OpenPackage();
+  try {
+    trailer_ = ReadTrailer(*packageStream_);
+    if (trailer_.PackageMarker != 0) {
+      ReadHeaderBlock(*packageStream_);
+      if (compileInfo_.IsShowLoadingProgress() && onShowLoading) onShowLoading();
+      ExtractSupportFiles();
+      ChooseLanguage(onChooseLanguage);
+    }
+  } catch (...) {
+    packageStream_.reset();
+    throw;
+  }
+  packageStream_.reset();
+  AfterPackageClosed();
   if (onCloseLoading) onCloseLoading();
+}
+
+// Every slice is checked before the first file is written, so a damaged
+// header block leaves no library file behind.
+void TCustomInstallWizard::ReadHeaderBlock(const ByteSource& package) {
+  HeaderContent header = SplitHeaderBlock(InflateHeaderBlock(package, trailer_), trailer_);
+  unpackLibraryPath_ = WriteTempLibrary(header.UnpackLibrary);
+  musicLibraryPath_ = WriteTempLibrary(header.MusicLibrary);
+  uninstallerImage_ = std::move(header.Uninstaller);
+  codecLibraryPath_ = WriteTempLibrary(header.CodecLibrary);
+  compileInfo_.ParseStream(header.Config.data(), header.Config.size());
+  chunks_ = std::move(header.Chunks);
+}
+
+std::string TCustomInstallWizard::WriteTempLibrary(const std::vector<std::uint8_t>& image) {
+  std::string path = TempFolderPath() + NewGuidName() + ".dll";
+  ProcessTempFiles().Add(path);
+  WriteNewFile(path, image);
+  return path;
+}
+
+// Mode 2 loads the UnpackLibrary afresh for every block while loading.
+std::vector<std::uint8_t> TCustomInstallWizard::DecodeBlock(std::vector<std::uint8_t>&& block) {
+  UnpackBlock unpack = [this](const std::uint8_t* data, std::size_t size) {
+    TZipDLL loader;
+    if (!loader.LoadUnpackLibrary(unpackLibraryPath_))
+      throw FormatError("package: the UnpackLibrary " + unpackLibraryPath_ + " cannot be loaded");
+    std::vector<std::uint8_t> out;
+    loader.UnpackBuffer(data, static_cast<std::uint32_t>(size), out, codecLibraryPath_);
+    return out;
+  };
+  return DecodeChunkBlock(trailer_.CompressMode, std::move(block), unpack);
+}
+
+void TCustomInstallWizard::CopyChunk(std::uint32_t offset, std::uint32_t length, OutputFile& output,
+                                     const ByteSource& source) {
+  ForEachBlock(source, offset, length, [&](std::vector<std::uint8_t>& block) {
+    std::vector<std::uint8_t> decoded = DecodeBlock(std::move(block));
+    output.Write(decoded.data(), decoded.size());
+    BytesDone += static_cast<std::int64_t>(decoded.size());
+    if (loadProgress_) loadProgress_(CurrentFileName, BytesDone, BytesTotal);
+  });
+}
+
+void TCustomInstallWizard::ExtractFileChunks(const std::string& path, std::int32_t index) {
+  ProcessTempFiles().Add(path);
+  OutputFile output(path);
+  const bool media = HasMediaPackage();
+  for (const ChunkEntry& entry : chunks_) {
+    if (entry.FileIndex != static_cast<std::uint32_t>(index)) continue;
+    if (media) {
+      std::unique_ptr<ByteSource> volume = OpenVolume(entry.Volume);
+      CopyChunk(entry.Offset, entry.Length, output, *volume);
+    } else {
+      CopyChunk(entry.Offset, entry.Length, output, *packageStream_);
+    }
+  }
+}
+
+namespace {
+
+bool IsSupportFile(const TCOMPILE_FILE_DATA& item) {
+  return item.Kind == kSupportFile || item.Kind == kComponentFile || item.Kind == kLanguageFile;
+}
+
+}  // namespace
+
+void TCustomInstallWizard::ExtractSupportFiles() {
+  supportFolder_ = TempFolderPath() + NewGuidName();
+  if (!CreateFolderChain(supportFolder_))
+    throw FormatError("package: cannot create the folder " + supportFolder_);
+
+  BytesTotal = 0;
+  for (const TCOMPILE_FILE_DATA& item : compileInfo_.FileItems())
+    if (IsSupportFile(item)) BytesTotal += item.Size;
+  BytesDone = 1;
+
+  for (std::size_t i = 0; i < compileInfo_.FileItems().size(); ++i) {
+    TCOMPILE_FILE_DATA& item = compileInfo_.FileItems()[i];
+    if (!IsSupportFile(item)) continue;
+    item.Folder = item.Path;  // the builder-side path stays known
+    const std::string source = item.Path;
+    std::string target;
+    if (item.Kind == kComponentFile) {
+      std::string subfolder = supportFolder_ + "\\" + FileNameOf(FolderOf(source));
+      if (!CreateFolderChain(subfolder)) throw FormatError("package: cannot create the folder " + subfolder);
+      target = subfolder + "\\" + FileNameOf(source);
+    } else {
+      target = supportFolder_ + "\\" + FileNameOf(source);
+    }
+    compileInfo_.ReplaceValues(source, target);
+    if (item.Kind == kComponentFile) compileInfo_.ReplaceComponentFile(source, target);
+    item.Path = target;
+    CurrentFileName = target;
+    const std::int32_t index = item.Index;
+    ExtractFileChunks(target, index);
+  }
 }
 
 }  // namespace anz

@@ -1,14 +1,21 @@
 // The package reader: finds the package (media file, "MEDIA" resource or the
-// executable itself), reads its trailer and header block, and keeps the
-// state that streaming and installation share.
+// executable itself), reads its trailer and header block, writes the helper
+// libraries and the support files out, and keeps the state that streaming
+// and installation share.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "config/CompileInfo.h"
+#include "package/ZipDll.h"
+#include "package/format/ByteSource.h"
+#include "package/format/ChunkEntry.h"
 #include "package/format/PackageTrailer.h"
 
 namespace anz {
@@ -21,28 +28,101 @@ struct ProcessPaths {
 };
 ProcessPaths& Paths();
 
+class OutputFile;
+
 class TCustomInstallWizard {
  public:
   using Callback = std::function<void()>;
+  // Receives CurrentFileName, BytesDone, BytesTotal.
+  using ProgressHandler = std::function<void(const std::string&, std::int64_t, std::int64_t)>;
+  // Receives the path of the directory entry just visited.
+  using SearchProgressHandler = std::function<void(const std::string&)>;
 
   TCustomInstallWizard();
   virtual ~TCustomInstallWizard();
   TCustomInstallWizard(const TCustomInstallWizard&) = delete;
   TCustomInstallWizard& operator=(const TCustomInstallWizard&) = delete;
 
+  // Reads the package and extracts the support files. A damaged package
+  // throws (FormatError, InflateError, or std::runtime_error from the
+  // UnpackLibrary) with a text that names the problem; the temporary files
+  // made so far are in ProcessTempFiles().
   virtual void LoadPackage(const Callback& onChooseLanguage, const Callback& onShowLoading,
                            const Callback& onCloseLoading);
 
   // "_Setup.dat" lies beside the executable.
   bool HasMediaPackage() const;
+  // The resource "MEDIA" of the string type "RCDATA" is in the module.
+  bool HasMediaResource() const;
   // Reads the ResumeFile (ExePath + ".bpt") into MediaFolder; false when absent.
   bool ReadMediaFolder();
+  // Volume n of the media when HasMediaPackage; otherwise the resource when
+  // HasMediaResource; otherwise the executable. Throws when it cannot be opened.
+  std::unique_ptr<ByteSource> OpenVolume(std::uint32_t volume) const;
+  // The module whose "MEDIA" resource is looked for; nullptr (the default)
+  // is the running executable.
+  void SetResourceModule(HMODULE module) { resourceModule_ = module; }
+
+  // Decodes every block of [offset, offset + length) of `source` into
+  // `output`, counting BytesDone and calling the load progress handler
+  // after each block.
+  void CopyChunk(std::uint32_t offset, std::uint32_t length, OutputFile& output, const ByteSource& source);
+  // Creates `path` anew and fills it from every chunk of file `index`.
+  void ExtractFileChunks(const std::string& path, std::int32_t index);
+  // Writes the support files (kinds 2, 3, 4) below a fresh GUID folder and
+  // points the settings that named them at the copies.
+  void ExtractSupportFiles();
+
+  void SetLoadProgressHandler(ProgressHandler handler) { loadProgress_ = std::move(handler); }
+  void SetInstallProgressHandler(ProgressHandler handler) { installProgress_ = std::move(handler); }
+  void SetSearchProgressHandler(SearchProgressHandler handler) { searchProgress_ = std::move(handler); }
+  bool HasLoadProgressHandler() const { return static_cast<bool>(loadProgress_); }
 
   std::uint32_t PackageMarker() const { return trailer_.PackageMarker; }
   const PackageTrailer& Trailer() const { return trailer_; }
+  TCompileInfo& CompileInfo() { return compileInfo_; }
+  const TCompileInfo& CompileInfo() const { return compileInfo_; }
+  const std::vector<ChunkEntry>& Chunks() const { return chunks_; }
+  const std::vector<std::uint8_t>& UninstallerImage() const { return uninstallerImage_; }
+  const std::string& UnpackLibraryPath() const { return unpackLibraryPath_; }
+  const std::string& MusicLibraryPath() const { return musicLibraryPath_; }
+  const std::string& CodecLibraryPath() const { return codecLibraryPath_; }
+  const std::string& SupportFolder() const { return supportFolder_; }
+  TZipDLL& ZipDll() { return *zipDll_; }
+
+  std::int64_t BytesTotal = 0;
+  std::int64_t BytesDone = 0;
+  std::string CurrentFileName;
 
  protected:
+  // Loading steps that belong to the language and install-parameter layers:
+  // the language choice runs while the package is still open, the other
+  // after it is closed. Both do nothing here.
+  virtual void ChooseLanguage(const Callback& /*onChooseLanguage*/) {}
+  virtual void AfterPackageClosed() {}
+
+  std::unique_ptr<ByteSource> OpenPackage() const;
+  ProgressHandler installProgress_;
+  SearchProgressHandler searchProgress_;
+
+ private:
+  void ReadHeaderBlock(const ByteSource& package);
+  std::string WriteTempLibrary(const std::vector<std::uint8_t>& image);
+  std::vector<std::uint8_t> DecodeBlock(std::vector<std::uint8_t>&& block);
+
+  TCompileInfo compileInfo_;
+  std::vector<ChunkEntry> chunks_;
   PackageTrailer trailer_;
+  std::string unpackLibraryPath_;
+  std::string musicLibraryPath_;
+  std::string codecLibraryPath_;
+  std::unique_ptr<TZipDLL> zipDll_;
+  std::vector<std::uint8_t> uninstallerImage_;
+  ProgressHandler loadProgress_;
+  std::string supportFolder_;
+  HMODULE resourceModule_ = nullptr;
+  // Open only during LoadPackage.
+  std::unique_ptr<ByteSource> packageStream_;
 };
 
 }  // namespace anz

@@ -1,0 +1,442 @@
+// The package reader in Setup.exe, on packages built here by the container
+// writer: the source order, the header block, the helper library files, the
+// support files and their settings, volumes, progress and damaged input.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "package/CustomInstallWizard.h"
+#include "package/TempFileList.h"
+#include "package/format/BlockCodec.h"
+#include "package/format/ContainerWriter.h"
+#include "package/format/VolumeName.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+#include "text/Encoding.h"
+#include "text/GbkText.h"
+#include "text/SystemNames.h"
+#include "win/TestSupport.h"
+
+namespace anz {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string ReadWholeFile(const std::string& path) {
+  HANDLE file = CreateFileW(GbkToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  std::string bytes;
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  bytes.resize(GetFileSize(file, nullptr));
+  DWORD read = 0;
+  ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+  CloseHandle(file);
+  bytes.resize(read);
+  return bytes;
+}
+
+std::string TextOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
+Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The helper libraries built beside this test program.
+Bytes BuiltLibrary(const char* name) {
+  return BytesOf(ReadWholeFile(JoinPath(FolderOf(ModulePath()), name)));
+}
+
+Bytes FileData(std::size_t size, unsigned seed) {
+  Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>((i * 31 + seed * 7) % 251 % (seed + 20));
+  return b;
+}
+
+void PutU32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A configuration and its files, made into a package by the writer.
+class PackageBuilder {
+ public:
+  explicit PackageBuilder(CompressMode mode, std::size_t blockSize = 64) : blockSize_(blockSize) {
+    content_.Mode = mode;
+    content_.UnpackLibrary = BuiltLibrary("unpack.dll");
+    content_.CodecLibrary = BuiltLibrary("codec.dll");
+    content_.MusicLibrary = BuiltLibrary("music.dll");
+    content_.Uninstaller = BytesOf("MZ uninstaller image");
+  }
+
+  void Setting(const std::string& section, const std::string& key, const std::string& value) {
+    config.SectionItems().push_back({section, kGeneralSetting, key, value});
+  }
+  // A file item; `withChunks` false leaves it without any chunk entry.
+  void File(std::int32_t index, std::uint8_t kind, const std::string& path, const Bytes& data,
+            bool withChunks = true) {
+    config.FileItems().push_back({index, path, "", "", std::int64_t(data.size()), 0.0, kind, 0});
+    if (withChunks)
+      content_.Files.push_back(
+          {std::uint32_t(index), EncodeFileBlocks(content_.Mode, data.data(), data.size(), blockSize_)});
+  }
+  void Component(const std::string& name, const std::string& filePath) {
+    TCOMPILE_COMPONENT_DATA item;
+    item.Name = name;
+    item.FilePath = filePath;
+    config.ComponentItems().push_back(item);
+  }
+
+  PackageContent& Content() {
+    content_.Config = config.WriteStream();
+    return content_;
+  }
+
+  TCompileInfo config;
+
+ private:
+  std::size_t blockSize_;
+  PackageContent content_;
+};
+
+class PackageReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProcessTempFiles().DeleteAll();
+    Paths().ExePath = dir_.Path() + "\\setup.exe";
+    Paths().ExeFolder = dir_.Path() + "\\";
+    Paths().MediaFolder.clear();
+  }
+  void TearDown() override {
+    if (module_) FreeLibrary(module_);
+    ProcessTempFiles().DeleteAll();
+  }
+
+  void WriteExe(PackageContent& content) { WriteExeBytes(WriteSelfContained(BytesOf("MZ stub program"), content)); }
+  void WriteExeBytes(const Bytes& bytes) { ASSERT_TRUE(WriteWholeFile(Paths().ExePath, TextOf(bytes))); }
+
+  void WriteMediaForm(PackageContent& content, std::uint64_t volumeSize) {
+    Paths().MediaFolder = dir_.Path() + "\\光盘\\";
+    ASSERT_TRUE(CreateFolderChain(Paths().MediaFolder + "Data"));
+    Bytes setupDat = WriteMedia(content, volumeSize, [&](std::uint32_t n, const Bytes& bytes) {
+      ASSERT_TRUE(WriteWholeFile(Paths().MediaFolder + VolumeFileName(n), TextOf(bytes)));
+    });
+    ASSERT_TRUE(WriteWholeFile(Paths().ExeFolder + "_Setup.dat", TextOf(setupDat)));
+  }
+
+  // A copy of this program carrying `container` as resource "MEDIA", of the
+  // string type "RCDATA" or of the numeric RT_RCDATA; loaded as data and
+  // handed to the wizard as the module to search.
+  void UseResourceModule(TCustomInstallWizard& wizard, const Bytes& container, bool stringType) {
+    std::string copy = dir_.Path() + (stringType ? "\\string-type.exe" : "\\numeric-type.exe");
+    if (module_) FreeLibrary(module_);  // it may hold the file about to be replaced
+    module_ = nullptr;
+    ASSERT_TRUE(CopyFileReplacing(ModulePath(), copy));
+    HANDLE update = BeginUpdateResourceW(GbkToWide(copy).c_str(), FALSE);
+    ASSERT_NE(update, nullptr);
+    LPCWSTR type = stringType ? L"RCDATA" : MAKEINTRESOURCEW(10);
+    ASSERT_TRUE(UpdateResourceW(update, type, L"MEDIA", MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                                const_cast<std::uint8_t*>(container.data()), DWORD(container.size())));
+    ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
+    module_ = LoadLibraryExW(GbkToWide(copy).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module_, nullptr);
+    wizard.SetResourceModule(module_);
+  }
+
+  static bool Listed(const std::string& path) {
+    const auto& paths = ProcessTempFiles().Paths();
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+  }
+
+  TempFolder dir_;
+  HMODULE module_ = nullptr;
+};
+
+PackageContent& Labelled(PackageBuilder& builder, const std::string& label) {
+  builder.Setting("", "来源", label);
+  return builder.Content();
+}
+
+TEST_F(PackageReaderTest, MediaWinsOverTheResourceWhichWinsOverTheExecutable) {
+  PackageBuilder exe(CompressMode::Zlib), numeric(CompressMode::Zlib), resource(CompressMode::Zlib),
+      media(CompressMode::Zlib);
+  WriteExe(Labelled(exe, "程序"));
+  {
+    TCustomInstallWizard wizard;
+    UseResourceModule(wizard, WriteResourceContainer(Labelled(numeric, "数字类型")), false);
+    EXPECT_FALSE(wizard.HasMediaResource()) << "a numeric RT_RCDATA resource does not count";
+    wizard.LoadPackage(nullptr, nullptr, nullptr);
+    EXPECT_EQ(wizard.CompileInfo().GetValue("", "来源"), "程序");
+  }
+  {
+    TCustomInstallWizard wizard;
+    UseResourceModule(wizard, WriteResourceContainer(Labelled(resource, "资源")), true);
+    EXPECT_TRUE(wizard.HasMediaResource());
+    wizard.LoadPackage(nullptr, nullptr, nullptr);
+    EXPECT_EQ(wizard.CompileInfo().GetValue("", "来源"), "资源");
+  }
+  {
+    TCustomInstallWizard wizard;
+    UseResourceModule(wizard, WriteResourceContainer(Labelled(resource, "资源")), true);
+    WriteMediaForm(Labelled(media, "介质"), 1 << 20);
+    EXPECT_TRUE(wizard.HasMediaPackage());
+    wizard.LoadPackage(nullptr, nullptr, nullptr);
+    EXPECT_EQ(wizard.CompileInfo().GetValue("", "来源"), "介质");
+  }
+}
+
+class EveryMode : public PackageReaderTest, public ::testing::WithParamInterface<CompressMode> {};
+
+TEST_P(EveryMode, HeaderBlockLibrariesAndProgress) {
+  PackageBuilder builder(GetParam(), 100);
+  const Bytes picture = FileData(450, 1), document = FileData(99, 2), component = FileData(300, 3);
+  builder.File(0, kProductFile, "C:\\Build\\app.exe", FileData(700, 4));
+  builder.File(1, kSupportFile, "C:\\Build\\pics\\welcome.bmp", picture);
+  builder.File(2, kSupportFile, "C:\\Build\\docs\\readme.txt", document);
+  builder.File(3, kComponentFile, "C:\\Build\\vcredist\\setup.exe", component);
+  PackageContent& content = builder.Content();
+  WriteExe(content);
+
+  TCustomInstallWizard wizard;
+  std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+  std::string lastName;
+  wizard.SetLoadProgressHandler([&](const std::string& name, std::int64_t done, std::int64_t total) {
+    calls.emplace_back(done, total);
+    lastName = name;
+  });
+  wizard.LoadPackage(nullptr, nullptr, nullptr);
+
+  EXPECT_EQ(wizard.PackageMarker(), 6u);
+  EXPECT_EQ(wizard.UninstallerImage(), content.Uninstaller);
+  EXPECT_EQ(wizard.Chunks().size(), 4u);
+  // The three libraries: GUID-named .dll files in the temporary folder,
+  // listed first, in the order unpack, music, codec.
+  const std::string libraries[] = {wizard.UnpackLibraryPath(), wizard.MusicLibraryPath(),
+                                   wizard.CodecLibraryPath()};
+  const Bytes* images[] = {&content.UnpackLibrary, &content.MusicLibrary, &content.CodecLibrary};
+  ASSERT_GE(ProcessTempFiles().Paths().size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ProcessTempFiles().Paths()[i], libraries[i]);
+    EXPECT_EQ(FolderOf(libraries[i]) + "\\", TempFolderPath());
+    EXPECT_EQ(FileNameOf(libraries[i]).size(), 36u + 4u);
+    EXPECT_TRUE(libraries[i].ends_with(".dll"));
+    EXPECT_EQ(ReadWholeFile(libraries[i]), TextOf(*images[i]));
+  }
+  // Support files decoded; the product file is not extracted at load time.
+  const std::string folder = wizard.SupportFolder();
+  EXPECT_EQ(ReadWholeFile(folder + "\\welcome.bmp"), TextOf(picture));
+  EXPECT_EQ(ReadWholeFile(folder + "\\readme.txt"), TextOf(document));
+  EXPECT_EQ(ReadWholeFile(folder + "\\vcredist\\setup.exe"), TextOf(component));
+  EXPECT_EQ(wizard.CompileInfo().FileItems()[0].Path, "C:\\Build\\app.exe");
+
+  // Progress after every block: 5 + 1 + 3 blocks of at most 100 bytes.
+  EXPECT_EQ(wizard.BytesTotal, 450 + 99 + 300);
+  EXPECT_EQ(wizard.BytesDone, wizard.BytesTotal + 1);
+  ASSERT_EQ(calls.size(), 9u);
+  EXPECT_EQ(calls.front(), std::make_pair(std::int64_t(101), wizard.BytesTotal));
+  EXPECT_EQ(calls.back(), std::make_pair(wizard.BytesTotal + 1, wizard.BytesTotal));
+  EXPECT_EQ(lastName, folder + "\\vcredist\\setup.exe");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EveryMode,
+                         ::testing::Values(CompressMode::Stored, CompressMode::Zlib, CompressMode::Unpack));
+
+TEST_F(PackageReaderTest, SupportFilesAndTheSettingsThatNameThem) {
+  PackageBuilder builder(CompressMode::Zlib);
+  builder.File(1, kSupportFile, "C:\\Build\\Pics\\Welcome.bmp", FileData(80, 1));
+  builder.File(2, kComponentFile, "C:\\Build\\组件\\Setup.exe", FileData(90, 2));
+  builder.File(3, kLanguageFile, "C:\\Build\\lang\\English.ini", FileData(10, 3));
+  builder.File(4, kSupportFile, "C:\\A\\logo.bmp", FileData(50, 4));
+  builder.File(5, kSupportFile, "C:\\B\\logo.bmp", FileData(60, 5));
+  builder.File(6, kSupportFile, "C:\\Build\\empty.txt", {});                      // chunk of length 0
+  builder.File(7, kSupportFile, "C:\\Build\\nochunk.txt", FileData(0, 1), false);  // no chunk at all
+  builder.Setting("欢迎", "图片", "c:\\build\\pics\\WELCOME.BMP");
+  builder.Setting("", "标志一", "C:\\A\\logo.bmp");
+  builder.Setting("", "标志二", "C:\\B\\LOGO.bmp");
+  builder.Setting("", "其他", "C:\\Build\\Pics\\Welcome.bmp.old");
+  builder.Component("大小写不同", "c:\\build\\组件\\setup.exe");
+  builder.Component("相同", "C:\\Build\\组件\\Setup.exe");
+  WriteExe(builder.Content());
+
+  TCustomInstallWizard wizard;
+  wizard.LoadPackage(nullptr, nullptr, nullptr);
+  const std::string folder = wizard.SupportFolder();
+  EXPECT_EQ(FolderOf(folder) + "\\", TempFolderPath());
+  EXPECT_EQ(FileNameOf(folder).size(), 36u);
+  const TCompileInfo& info = wizard.CompileInfo();
+
+  struct Expected { const char* source; std::string target; std::size_t size; };
+  const Expected files[] = {
+      {"C:\\Build\\Pics\\Welcome.bmp", folder + "\\Welcome.bmp", 80},
+      {"C:\\Build\\组件\\Setup.exe", folder + "\\组件\\Setup.exe", 90},
+      {"C:\\Build\\lang\\English.ini", folder + "\\English.ini", 10},
+      {"C:\\A\\logo.bmp", folder + "\\logo.bmp", 60},
+      {"C:\\B\\logo.bmp", folder + "\\logo.bmp", 60},  // the later one overwrote it
+      {"C:\\Build\\empty.txt", folder + "\\empty.txt", 0},
+      {"C:\\Build\\nochunk.txt", folder + "\\nochunk.txt", 0},
+  };
+  ASSERT_EQ(info.FileItems().size(), std::size(files));
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    const TCOMPILE_FILE_DATA& item = info.FileItems()[i];
+    EXPECT_EQ(item.Folder, files[i].source);
+    EXPECT_EQ(item.Path, files[i].target);
+    EXPECT_TRUE(FileExists(files[i].target)) << files[i].target;
+    EXPECT_EQ(ReadWholeFile(files[i].target).size(), files[i].size) << files[i].target;
+    EXPECT_TRUE(Listed(files[i].target));
+  }
+  EXPECT_EQ(ReadWholeFile(folder + "\\logo.bmp"), TextOf(FileData(60, 5)));
+
+  EXPECT_EQ(info.GetValue("欢迎", "图片"), folder + "\\Welcome.bmp");
+  EXPECT_EQ(info.GetValue("", "标志一"), folder + "\\logo.bmp");
+  EXPECT_EQ(info.GetValue("", "标志二"), folder + "\\logo.bmp");
+  EXPECT_EQ(info.GetValue("", "其他"), "C:\\Build\\Pics\\Welcome.bmp.old");
+  EXPECT_EQ(info.ComponentItems()[0].FilePath, "c:\\build\\组件\\setup.exe");
+  EXPECT_EQ(info.ComponentItems()[1].FilePath, folder + "\\组件\\Setup.exe");
+}
+
+TEST_F(PackageReaderTest, AFileOnThreeVolumesIsTheirConcatenation) {
+  PackageBuilder builder(CompressMode::Stored, 100);
+  const Bytes data = FileData(300, 9);
+  builder.File(1, kSupportFile, "C:\\Build\\big.bin", data);
+  builder.File(2, kSupportFile, "C:\\Build\\small.bin", FileData(20, 3));
+  WriteMediaForm(builder.Content(), 110);  // one 104-byte framed block per volume
+  ASSERT_TRUE(WriteWholeFile(Paths().ExePath + ".bpt", Paths().MediaFolder + "\r\n"));
+
+  TCustomInstallWizard wizard;
+  ASSERT_TRUE(wizard.ReadMediaFolder());
+  wizard.LoadPackage(nullptr, nullptr, nullptr);
+  std::vector<std::uint32_t> volumes;
+  for (const ChunkEntry& e : wizard.Chunks())
+    if (e.FileIndex == 1) volumes.push_back(e.Volume);
+  EXPECT_EQ(volumes, (std::vector<std::uint32_t>{1, 2, 3}));
+  EXPECT_EQ(ReadWholeFile(wizard.SupportFolder() + "\\big.bin"), TextOf(data));
+  EXPECT_EQ(ReadWholeFile(wizard.SupportFolder() + "\\small.bin"), TextOf(FileData(20, 3)));
+  EXPECT_EQ(wizard.BytesDone, wizard.BytesTotal + 1);
+}
+
+TEST_F(PackageReaderTest, NoChunksNoUninstallerAndArbitraryReservedBytes) {
+  PackageBuilder builder(CompressMode::Zlib);
+  builder.File(1, kSupportFile, "C:\\Build\\a.bmp", FileData(0, 1), false);
+  builder.File(2, kLanguageFile, "C:\\Build\\b.ini", FileData(0, 1), false);
+  PackageContent& content = builder.Content();
+  content.Uninstaller.clear();
+  Bytes exe = WriteSelfContained(BytesOf("MZ"), content);
+  const std::size_t t = exe.size() - 96;
+  for (std::size_t at : {4u, 24u, 36u, 48u, 60u, 72u, 84u}) PutU32(exe, t + at, 0xDEADBEEFu);
+  for (std::size_t at : {9u, 10u, 11u}) exe[t + at] = 0x5A;
+  WriteExeBytes(exe);
+
+  TCustomInstallWizard wizard;
+  wizard.LoadPackage(nullptr, nullptr, nullptr);
+  EXPECT_EQ(wizard.Trailer().ChunkCount, 0);
+  EXPECT_TRUE(wizard.Chunks().empty());
+  EXPECT_TRUE(wizard.UninstallerImage().empty());
+  EXPECT_EQ(wizard.CompileInfo().FileItems().size(), 2u);
+  for (const char* name : {"\\a.bmp", "\\b.ini"}) {
+    EXPECT_TRUE(FileExists(wizard.SupportFolder() + name));
+    EXPECT_EQ(ReadWholeFile(wizard.SupportFolder() + name), "");
+  }
+  EXPECT_EQ(wizard.BytesDone, 1);
+}
+
+TEST_F(PackageReaderTest, ZeroMarkerReadsNothingElse) {
+  Bytes exe = BytesOf("MZ stub");
+  exe.resize(exe.size() + 96, 0xFF);
+  PutU32(exe, exe.size() - 96, 0);  // marker zero; every offset is nonsense
+  WriteExeBytes(exe);
+
+  TCustomInstallWizard wizard;
+  int shown = 0, closed = 0, language = 0;
+  wizard.LoadPackage([&] { ++language; }, [&] { ++shown; }, [&] { ++closed; });
+  EXPECT_EQ(wizard.PackageMarker(), 0u);
+  EXPECT_TRUE(ProcessTempFiles().Paths().empty());
+  EXPECT_TRUE(wizard.CompileInfo().SectionItems().empty());
+  EXPECT_TRUE(wizard.Chunks().empty());
+  EXPECT_EQ(shown + language, 0);
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(PackageReaderTest, LoadingWindowShownOnlyWhenConfiguredAndBeforeTheSupportFiles) {
+  for (const char* flag : {"是", "否"}) {
+    ProcessTempFiles().DeleteAll();
+    PackageBuilder builder(CompressMode::Zlib);
+    builder.Setting("", "显示加载进度", flag);
+    builder.File(1, kSupportFile, "C:\\Build\\a.bmp", FileData(10, 1));
+    WriteExe(builder.Content());
+    TCustomInstallWizard wizard;
+    std::vector<std::string> events;
+    wizard.LoadPackage(nullptr,
+                       [&] { events.push_back("shown after " + std::to_string(ProcessTempFiles().Paths().size())); },
+                       [&] { events.push_back("closed"); });
+    std::vector<std::string> expected = {"closed"};
+    if (std::string(flag) == "是") expected.insert(expected.begin(), "shown after 3");  // the three libraries
+    EXPECT_EQ(events, expected) << flag;
+  }
+}
+
+TEST_F(PackageReaderTest, DamagedPackagesFailWithAClearTextAndLeaveNoFile) {
+  PackageBuilder builder(CompressMode::Zlib);
+  builder.File(1, kSupportFile, "C:\\Build\\a.bmp", FileData(500, 1));
+  builder.File(2, kComponentFile, "C:\\Build\\pics\\x.exe", FileData(50, 2));
+  const Bytes good = WriteSelfContained(BytesOf("MZ"), builder.Content());
+  TCustomInstallWizard probe;
+  WriteExeBytes(good);
+  probe.LoadPackage(nullptr, nullptr, nullptr);
+  const ChunkEntry first = probe.Chunks()[0];
+  const PackageTrailer trailer = probe.Trailer();
+  ProcessTempFiles().DeleteAll();
+
+  struct Case { const char* name; std::function<void(Bytes&)> damage; std::string message; };
+  const Case cases[] = {
+      {"block size past the end", [&](Bytes& b) { PutU32(b, first.Offset, 0x7FFFFFF0u); },
+       "package: block at offset " + std::to_string(first.Offset) + " is truncated"},
+      {"damaged block", [&](Bytes& b) { b[first.Offset + 5] ^= 0xFF; }, "compressed data"},
+      {"damaged header block", [&](Bytes& b) { b[trailer.HeaderBlock.Offset + 1] ^= 0xFF; }, "package: header block"},
+      {"header block outside", [&](Bytes& b) { PutU32(b, b.size() - 96 + 76, 0xFFFFFF00u); },
+       "package: header block (offset 4294967040"},
+      {"configuration outside", [&](Bytes& b) { PutU32(b, b.size() - 96 + 32, 0x10000000u); },
+       "package: configuration (offset"},
+      {"unknown mode", [&](Bytes& b) { b[b.size() - 96 + 8] = 7; }, "package: unknown compression mode 7"},
+      {"too small", [&](Bytes& b) { b.resize(40); }, "too small for its 96-byte trailer"},
+  };
+  for (const Case& c : cases) {
+    Bytes damaged = good;
+    c.damage(damaged);
+    WriteExeBytes(damaged);
+    TCustomInstallWizard wizard;
+    try {
+      wizard.LoadPackage(nullptr, nullptr, nullptr);
+      ADD_FAILURE() << c.name << " was accepted";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+    }
+    std::vector<std::string> listed = ProcessTempFiles().Paths();
+    ProcessTempFiles().DeleteAll();
+    for (const std::string& path : listed) EXPECT_FALSE(FileExists(path)) << c.name << ": " << path;
+  }
+}
+
+TEST_F(PackageReaderTest, AnOutputFileThatCannotBeCreatedIsAlreadyListed) {
+  PackageBuilder builder(CompressMode::Stored);
+  builder.File(1, kComponentFile, "C:\\Build\\pics\\x.exe", FileData(20, 2));
+  builder.File(2, kSupportFile, "C:\\Other\\pics", FileData(20, 3));  // its target is the folder above
+  WriteExe(builder.Content());
+  TCustomInstallWizard wizard;
+  EXPECT_THROW(wizard.LoadPackage(nullptr, nullptr, nullptr), FormatError);
+  EXPECT_TRUE(Listed(wizard.SupportFolder() + "\\pics"));
+}
+
+TEST_F(PackageReaderTest, MissingVolumeIsAnError) {
+  PackageBuilder builder(CompressMode::Stored, 100);
+  builder.File(1, kSupportFile, "C:\\Build\\big.bin", FileData(300, 9));
+  WriteMediaForm(builder.Content(), 110);
+  ASSERT_TRUE(DeleteFileIfExists(Paths().MediaFolder + "Data\\_0002.dat"));
+  TCustomInstallWizard wizard;
+  try {
+    wizard.LoadPackage(nullptr, nullptr, nullptr);
+    ADD_FAILURE() << "a missing volume was accepted";
+  } catch (const FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("Data\\_0002.dat"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace anz
