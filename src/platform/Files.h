@@ -14,6 +14,7 @@ bool CreateFolderChain(const std::string& path);
 bool DeleteFileIfExists(const std::string& path);
 // Whole-file helpers; ReadFirstLine gives false when the file cannot be read.
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
+bool ReadWholeFile(const std::string& path, std::string& bytes);
 bool ReadFirstLine(const std::string& path, std::string& line);
 
 }  // namespace anz

@@ -5,6 +5,8 @@
 #include "platform/Files.h"
 #include "platform/Prompts.h"
 #include "platform/System.h"
+#include "text/Encoding.h"
+#include "text/GbkText.h"
 #include "text/SystemNames.h"
 #include "win/TestSupport.h"
 
@@ -75,6 +77,46 @@ TEST(ResumeFile, DeletedWithTheWizard) {
 TEST(RunElevatedAndWait, ReturnsTheExitCodeOfAProgramThatEndsAtOnce) {
   // cmd.exe ships with Wine; "/c exit 7" ends at once with code 7.
   EXPECT_EQ(RunElevatedAndWait("cmd.exe", "/c exit 7"), 7u);
+}
+
+}  // namespace
+}  // namespace anz
+
+namespace anz {
+namespace {
+
+// The temporary folder of this process, redirected for one test.
+class ScopedTempFolder {
+ public:
+  explicit ScopedTempFolder(const std::string& path) {
+    SetEnvironmentVariableW(L"TMP", GbkToWide(path + "\\").c_str());
+  }
+  ~ScopedTempFolder() { SetEnvironmentVariableW(L"TMP", nullptr); }
+};
+
+TEST(RelaunchFromTemp, CopiesTheProgramAndDataAndWritesTheResumeFile) {
+  TempFolder dir;
+  std::string media = dir.Path() + "\\光盘";
+  std::string temp = dir.Path() + "\\temp";
+  ASSERT_TRUE(CreateFolderChain(media));
+  ASSERT_TRUE(CreateFolderChain(temp));
+  std::string testProgram = ModulePath();
+  ASSERT_TRUE(CopyFileReplacing(FolderOf(testProgram) + "\\anz_exit_now.exe", media + "\\setup.exe"));
+  ASSERT_TRUE(WriteWholeFile(media + "\\_Setup.dat", "package"));
+  Paths().ExePath = media + "\\setup.exe";
+  Paths().ExeFolder = media + "\\";
+  ScopedTempFolder redirect(temp);
+  ASSERT_EQ(TempFolderPath(), temp + "\\");
+
+  TInstallWizard wizard;
+  EXPECT_TRUE(wizard.RelaunchFromTemp());
+  EXPECT_TRUE(FileExists(temp + "\\setup.exe"));
+  std::string line;
+  ASSERT_TRUE(ReadFirstLine(temp + "\\_setup.dat", line));
+  EXPECT_EQ(line, "package");
+  std::string resume;
+  ASSERT_TRUE(ReadWholeFile(temp + "\\setup.exe.bpt", resume));
+  EXPECT_EQ(resume, media + "\\\r\n");
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+# Shared by the end-to-end scripts: run Setup.exe under Wine and read traces.
+# Each script gets: the build folder's bin/ and the scripts/ folder.
+set -euo pipefail
+
+E2E_FAILS=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  E2E_FAILS=$((E2E_FAILS + 1))
+}
+
+expect_eq() {  # what expected actual
+  if [ "$2" != "$3" ]; then fail "$1: expected [$2], got [$3]"; fi
+}
+
+# A fresh prefix per script, copied from the build's ready-made one.
+fresh_prefix() {  # base-prefix new-prefix
+  local base=$1 new=$2
+  rm -rf "$new"
+  mkdir -p "$(dirname "$new")"
+  cp -a "$base" "$new"
+  rm -f "$new/wineserver" 2>/dev/null || true
+}
+
+# Runs a program under Wine with process tracing; the trace goes to $2.
+run_traced() {  # prefix trace-file program args...
+  local prefix=$1 trace=$2
+  shift 2
+  ANZ_WINEPREFIX=$prefix WINEDEBUG=+process timeout 120 "$SCRIPTS/wine-run" "$@" 2>"$trace" >/dev/null || true
+}
+
+# Command lines of the setup processes started (Wine's own services left
+# out), one per line, with the trace's escapes undone.
+started_processes() {  # trace-file
+  grep -o 'CreateProcessInternalW app .* cmdline L".*"' "$1" | sed -E 's/.*cmdline L"(.*)"$/\1/' |
+    sed -e 's/\\\\/\\/g' -e 's/\\"/"/g' | grep -i 'setup' || true
+}
+
+prefix_temp() {  # prefix -> the Unix path of the prefix's temporary folder
+  echo "$1/drive_c/users/$(id -un)/Temp"
+}
+
+finish() {
+  if [ "$E2E_FAILS" -ne 0 ]; then
+    echo "$E2E_FAILS check(s) failed"
+    exit 1
+  fi
+  echo "all checks passed"
+}

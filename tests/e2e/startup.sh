@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Start-up decisions of Setup.exe under Wine: the elevation relaunch with "-1"
+# and the relaunch from a temporary copy for disc media.
+#   startup.sh BIN_DIR SCRIPTS_DIR WORK_DIR
+BIN=$1 SCRIPTS=$2 WORK=$3
+source "$(dirname "$0")/lib.sh"
+
+rm -rf "$WORK" && mkdir -p "$WORK"
+win7=$WORK/win7 xp=$WORK/winxp
+fresh_prefix "$BIN/../wine/win7" "$win7"
+fresh_prefix "$BIN/../wine/winxp" "$xp"
+
+# A setup whose package marker is zero: it loads nothing and ends quietly.
+app=$WORK/app
+mkdir -p "$app"
+cp "$BIN/Setup.exe" "$app/Setup.exe"
+head -c 96 /dev/zero >>"$app/Setup.exe"
+
+# Windows 7, no parameter: exactly one child, with "-1", and it starts nothing.
+run_traced "$win7" "$WORK/t1" "$app/Setup.exe"
+expect_eq "Windows 7 without parameter" "\"Z:$(tr / '\\' <<<"$app")\\Setup.exe\" -1" \
+  "$(started_processes "$WORK/t1")"
+
+# Any parameter: no relaunch.
+run_traced "$win7" "$WORK/t2" "$app/Setup.exe" anything
+expect_eq "Windows 7 with a parameter" "" "$(started_processes "$WORK/t2")"
+
+# Windows XP: no relaunch.
+run_traced "$xp" "$WORK/t3" "$app/Setup.exe"
+expect_eq "Windows XP" "" "$(started_processes "$WORK/t3")"
+
+# Disc media: "_Setup.dat" beside the program and no ResumeFile. The program
+# copies itself and "_setup.dat" to the temporary folder and starts the copy
+# (with no parameter); the copy relaunches itself with "-1".
+media=$WORK/media
+mkdir -p "$media/Data"
+cp "$BIN/Setup.exe" "$media/Setup.exe"
+head -c 96 /dev/zero >"$media/_Setup.dat"
+temp=$(prefix_temp "$win7")
+rm -f "$temp/Setup.exe" "$temp/_setup.dat" "$temp/Setup.exe.bpt"
+run_traced "$win7" "$WORK/t4" "$media/Setup.exe" anything
+started=$(started_processes "$WORK/t4")
+expect_eq "media relaunch: processes started" 2 "$(grep -c . <<<"$started")"
+expect_eq "media relaunch: the copy starts without parameter" "\"C:\\users\\$(id -un)\\Temp\\Setup.exe\"" \
+  "$(head -1 <<<"$started")"
+cmp -s "$media/Setup.exe" "$temp/Setup.exe" || fail "media relaunch: the executable was not copied"
+cmp -s "$media/_Setup.dat" "$temp/_setup.dat" || fail "media relaunch: _setup.dat was not copied"
+[ ! -e "$temp/Setup.exe.bpt" ] || fail "media relaunch: the copy left its ResumeFile behind"
+
+# Windows 7 without parameter on the media: the first process only starts
+# itself with "-1"; the copy to the temporary folder is that child's work.
+rm -f "$temp/Setup.exe" "$temp/_setup.dat"
+run_traced "$win7" "$WORK/t6" "$media/Setup.exe"
+started=$(started_processes "$WORK/t6")
+expect_eq "media on Windows 7: first start" "\"Z:$(tr / '\\' <<<"$media")\\Setup.exe\" -1" "$(head -1 <<<"$started")"
+expect_eq "media on Windows 7: processes started" 3 "$(grep -c . <<<"$started")"
+
+# With a ResumeFile beside the program: no relaunch.
+printf 'D:\\\r\n' >"$media/Setup.exe.bpt"
+run_traced "$win7" "$WORK/t5" "$media/Setup.exe" anything
+expect_eq "media with ResumeFile" "" "$(started_processes "$WORK/t5")"
+[ ! -e "$media/Setup.exe.bpt" ] || fail "the ResumeFile was not deleted at the end"
+
+finish
