@@ -88,27 +88,43 @@ std::string TCustomInstallWizard::WriteTempLibrary(const std::vector<std::uint8_
   return path;
 }
 
-// Mode 2 loads the UnpackLibrary afresh for every block while loading.
-std::vector<std::uint8_t> TCustomInstallWizard::DecodeBlock(std::vector<std::uint8_t>&& block) {
-  UnpackBlock unpack = [this](const std::uint8_t* data, std::size_t size) {
-    TZipDLL loader;
-    if (!loader.LoadUnpackLibrary(unpackLibraryPath_))
-      throw FormatError("package: the UnpackLibrary " + unpackLibraryPath_ + " cannot be loaded");
-    std::vector<std::uint8_t> out;
-    loader.UnpackBuffer(data, static_cast<std::uint32_t>(size), out, codecLibraryPath_);
-    return out;
-  };
-  return DecodeChunkBlock(trailer_.CompressMode, std::move(block), unpack);
+// While loading, mode 2 loads the UnpackLibrary afresh for every block.
+std::vector<std::uint8_t> TCustomInstallWizard::UnpackWithFreshLoader(const std::uint8_t* data,
+                                                                      std::size_t size) const {
+  TZipDLL loader;
+  if (!loader.LoadUnpackLibrary(unpackLibraryPath_))
+    throw FormatError("package: the UnpackLibrary " + unpackLibraryPath_ + " cannot be loaded");
+  std::vector<std::uint8_t> out;
+  loader.UnpackBuffer(data, static_cast<std::uint32_t>(size), out, codecLibraryPath_);
+  return out;
+}
+
+void TCustomInstallWizard::CopyBlocks(std::uint32_t offset, std::uint32_t length, OutputFile& output,
+                                      const ByteSource& source, const UnpackBlock& unpack,
+                                      const ProgressHandler& progress) {
+  ForEachBlock(source, offset, length, [&](std::vector<std::uint8_t>& block) {
+    std::vector<std::uint8_t> decoded = DecodeChunkBlock(trailer_.CompressMode, std::move(block), unpack);
+    output.Write(decoded.data(), decoded.size());
+    BytesDone += static_cast<std::int64_t>(decoded.size());
+    if (progress) progress(CurrentFileName, BytesDone, BytesTotal);
+  });
 }
 
 void TCustomInstallWizard::CopyChunk(std::uint32_t offset, std::uint32_t length, OutputFile& output,
                                      const ByteSource& source) {
-  ForEachBlock(source, offset, length, [&](std::vector<std::uint8_t>& block) {
-    std::vector<std::uint8_t> decoded = DecodeBlock(std::move(block));
-    output.Write(decoded.data(), decoded.size());
-    BytesDone += static_cast<std::int64_t>(decoded.size());
-    if (loadProgress_) loadProgress_(CurrentFileName, BytesDone, BytesTotal);
-  });
+  CopyBlocks(offset, length, output, source,
+             [this](const std::uint8_t* data, std::size_t size) { return UnpackWithFreshLoader(data, size); },
+             loadProgress_);
+}
+
+void TCustomInstallWizard::CopyInstallChunk(std::uint32_t offset, std::uint32_t length, OutputFile& output,
+                                            const ByteSource& source) {
+  UnpackBlock unpack = [this](const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> out;
+    zipDll_->UnpackBuffer(data, static_cast<std::uint32_t>(size), out, codecLibraryPath_);
+    return out;
+  };
+  CopyBlocks(offset, length, output, source, unpack, installProgress_);
 }
 
 void TCustomInstallWizard::ExtractFileChunks(const std::string& path, std::int32_t index) {

@@ -15,6 +15,7 @@
 #include "config/CompileInfo.h"
 #include "package/ZipDll.h"
 #include "package/format/ByteSource.h"
+#include "package/format/ChunkBlocks.h"
 #include "package/format/ChunkEntry.h"
 #include "package/format/PackageTrailer.h"
 
@@ -67,6 +68,11 @@ class TCustomInstallWizard {
   // `output`, counting BytesDone and calling the load progress handler
   // after each block.
   void CopyChunk(std::uint32_t offset, std::uint32_t length, OutputFile& output, const ByteSource& source);
+  // The same loop for product files: progress goes to the install progress
+  // handler, and mode 2 uses the reader's own loader (ZipDll()), whose
+  // UnpackLibrary the installation run loads once before the first file.
+  void CopyInstallChunk(std::uint32_t offset, std::uint32_t length, OutputFile& output,
+                        const ByteSource& source);
   // Creates `path` anew and fills it from every chunk of file `index`.
   void ExtractFileChunks(const std::string& path, std::int32_t index);
   // Writes the support files (kinds 2, 3, 4) below a fresh GUID folder and
@@ -108,7 +114,9 @@ class TCustomInstallWizard {
  private:
   void ReadHeaderBlock(const ByteSource& package);
   std::string WriteTempLibrary(const std::vector<std::uint8_t>& image);
-  std::vector<std::uint8_t> DecodeBlock(std::vector<std::uint8_t>&& block);
+  void CopyBlocks(std::uint32_t offset, std::uint32_t length, OutputFile& output, const ByteSource& source,
+                  const UnpackBlock& unpack, const ProgressHandler& progress);
+  std::vector<std::uint8_t> UnpackWithFreshLoader(const std::uint8_t* data, std::size_t size) const;
 
   TCompileInfo compileInfo_;
   std::vector<ChunkEntry> chunks_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include "package/format/ContainerWriter.h"
 #include "package/format/VolumeName.h"
 #include "text/Inflate.h"
+#include "text/SystemNames.h"
 
 namespace anz {
 namespace {
@@ -165,6 +167,30 @@ TEST(WriteMedia, NoFilesGivesNoVolumes) {
   ContainerContent read = ReadContainer(setupDat);
   EXPECT_EQ(read.Trailer.ChunkCount, 0);
   EXPECT_TRUE(read.Header.Chunks.empty());
+}
+
+TEST(FileSource, ReadsAWrittenPackageAndRefusesReadsPastItsEnd) {
+  Fixture f(CompressMode::Zlib);
+  const Bytes bytes = WriteResourceContainer(f.content);
+  const std::string path = TempFolderPath() + "anz-package-" + NewGuidName() + ".dat";
+  {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    std::fclose(out);
+  }
+  {
+    FileSource source(path);
+    EXPECT_EQ(source.Size(), bytes.size());
+    ContainerContent read = ReadContainer(source);
+    ExpectSlices(read, f.content);
+    EXPECT_EQ(ReadFile(read, 3, [&](const ChunkEntry&) -> const ByteSource& { return source; }), f.plainFiles[3]);
+    std::uint8_t byte;
+    EXPECT_THROW(source.ReadAt(bytes.size(), &byte, 1), FormatError);
+    EXPECT_THROW(source.ReadAt(bytes.size() - 1, &byte, 2), FormatError);
+  }
+  std::remove(path.c_str());
+  EXPECT_THROW(FileSource{path}, FormatError);
 }
 
 TEST(VolumeFileName, AtLeastFourDigits) {

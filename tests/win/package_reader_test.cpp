@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "package/CustomInstallWizard.h"
+#include "package/PackageStreams.h"
 #include "package/TempFileList.h"
 #include "package/format/BlockCodec.h"
 #include "package/format/ContainerWriter.h"
@@ -422,6 +423,37 @@ TEST_F(PackageReaderTest, AnOutputFileThatCannotBeCreatedIsAlreadyListed) {
   TCustomInstallWizard wizard;
   EXPECT_THROW(wizard.LoadPackage(nullptr, nullptr, nullptr), FormatError);
   EXPECT_TRUE(Listed(wizard.SupportFolder() + "\\pics"));
+}
+
+TEST_F(PackageReaderTest, ProductChunksReportToTheInstallHandlerAndUseTheOwnLoader) {
+  PackageBuilder builder(CompressMode::Unpack, 100);
+  const Bytes product = FileData(250, 6);
+  builder.File(0, kProductFile, "C:\\Build\\app.exe", product);
+  WriteExe(builder.Content());
+  TCustomInstallWizard wizard;
+  wizard.LoadPackage(nullptr, nullptr, nullptr);
+  int loadCalls = 0;
+  std::vector<std::int64_t> installed;
+  wizard.SetLoadProgressHandler([&](const std::string&, std::int64_t, std::int64_t) { ++loadCalls; });
+  wizard.SetInstallProgressHandler(
+      [&](const std::string&, std::int64_t done, std::int64_t) { installed.push_back(done); });
+  const ChunkEntry chunk = wizard.Chunks().at(0);
+  std::unique_ptr<ByteSource> source = wizard.OpenVolume(chunk.Volume);
+  const std::string target = dir_.Path() + "\\app.exe";
+  {
+    OutputFile output(target);
+    EXPECT_THROW(wizard.CopyInstallChunk(chunk.Offset, chunk.Length, output, *source), std::runtime_error)
+        << "mode 2 before the installation run loaded the UnpackLibrary";
+  }
+  ASSERT_TRUE(wizard.ZipDll().LoadUnpackLibrary(wizard.UnpackLibraryPath()));
+  wizard.BytesDone = 0;
+  {
+    OutputFile output(target);
+    wizard.CopyInstallChunk(chunk.Offset, chunk.Length, output, *source);
+  }
+  EXPECT_EQ(ReadWholeFile(target), TextOf(product));
+  EXPECT_EQ(installed, (std::vector<std::int64_t>{100, 200, 250}));
+  EXPECT_EQ(loadCalls, 0);
 }
 
 TEST_F(PackageReaderTest, MissingVolumeIsAnError) {
