@@ -1,6 +1,7 @@
 // Section/key lookup, value replacement and the settings catalogue.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "config/CompileInfo.h"
@@ -163,6 +164,16 @@ TEST(Catalogue, DefaultInstallPathExpandsWholeSegmentMacros) {
   const TCompileInfo nested = WithItems({{"", 0, "产品名称", "%WINDIR%"},
                                          {"安装文件夹", 1, "默认安装路径", "%产品名称%"}});
   EXPECT_EQ(nested.GetDefaultInstallPath(lookup), "%WINDIR%");
+}
+
+TEST(SystemEnvironment, ReadsTheProcessEnvironmentAsGbk) {
+#ifdef _WIN32
+  _wputenv(L"ANZ_CONFIG_TEST_VALUE=C:\\\u4EA7\u54C1");
+#else
+  setenv("ANZ_CONFIG_TEST_VALUE", reinterpret_cast<const char*>(u8"C:\\产品"), 1);
+#endif
+  EXPECT_EQ(SystemEnvironment("ANZ_CONFIG_TEST_VALUE"), "C:\\产品");
+  EXPECT_EQ(SystemEnvironment("ANZ_CONFIG_TEST_UNSET"), "");
 }
 
 TEST(Catalogue, ProductNameMacroRules) {
