@@ -32,9 +32,8 @@ Bytes InflateBuffer(const std::uint8_t* data, std::size_t length, std::size_t ma
     if (rc != Z_OK && rc != Z_BUF_ERROR) break;
   }
   inflateEnd(&zs);
+  if (produced > maxOutput) throw InflateError("compressed data inflates past its limit");
   if (rc != Z_STREAM_END) {
-    if (produced >= out.size() && out.size() > maxOutput)
-      throw InflateError("compressed data inflates past its limit");
     if (rc == Z_DATA_ERROR) throw InflateError("compressed data is damaged");
     throw InflateError("compressed data is truncated");
   }

@@ -107,6 +107,9 @@ TEST(InflateBuffer, RoundTripAndErrors) {
   damaged[packed.size() / 3 + 1] ^= 0x5A;
   EXPECT_THROW(InflateBuffer(damaged.data(), damaged.size()), InflateError);
   EXPECT_THROW(InflateBuffer(packed.data(), packed.size(), 1000), InflateError);
+  // The limit holds to the byte: exactly the limit inflates, one more byte does not.
+  EXPECT_EQ(InflateBuffer(packed.data(), packed.size(), text.size()).size(), text.size());
+  EXPECT_THROW(InflateBuffer(packed.data(), packed.size(), text.size() - 1), InflateError);
   EXPECT_THROW(InflateBuffer(nullptr, 0), InflateError);
 }
 
