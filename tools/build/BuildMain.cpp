@@ -1,0 +1,62 @@
+// setup-build: a manifest in, a finished setup out.
+#include <cstdio>
+#include <exception>
+
+#include <CLI/CLI.hpp>
+
+#include "build/SetupBuilder.h"
+#include "common/HostPaths.h"
+#include "common/Progress.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+using namespace anz::tools;
+
+// The setup program and helper libraries beside the tool, else in the
+// 32-bit build's output folder.
+fs::path FindBeside(const fs::path& tool, const fs::path& name) {
+  fs::path folder = tool.parent_path();
+  for (const fs::path& candidate : {folder / name, folder / "../../win32/bin" / name})
+    if (fs::exists(candidate)) return candidate;
+  return folder / name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);
+#endif
+  CLI::App app{"setup-build: builds a setup from a TOML manifest"};
+  std::string manifest, output, stub, helpers, uninstaller;
+  std::uint64_t volumeSize = 0;
+  app.add_option("manifest", manifest, "the manifest (UTF-8 TOML)")->required();
+  app.add_option("-o,--output", output,
+                 "the setup program to write, or with a volume size the media folder")->required();
+  app.add_option("--stub", stub, "the setup program (Setup.exe) to put the package behind");
+  app.add_option("--helpers", helpers, "the folder holding unpack.dll, codec.dll and music.dll");
+  app.add_option("--uninstaller", uninstaller, "the uninstall program the package carries (default: none)");
+  app.add_option("--volume-size", volumeSize,
+                 "build a media folder with volumes of at most this many bytes (at least 65536)");
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    BuildPlan plan = ReadManifest(PathFromUtf8(manifest));
+    if (volumeSize != 0) plan.VolumeSize = volumeSize;
+    fs::path tool = fs::absolute(argv[0]);
+    fs::path stubPath = stub.empty() ? FindBeside(tool, "Setup.exe") : PathFromUtf8(stub);
+    fs::path helperFolder = helpers.empty() ? FindBeside(tool, "unpack.dll").parent_path() : PathFromUtf8(helpers);
+    RuntimeImages images = LoadRuntimeImages(stubPath, helperFolder, uninstaller.empty() ? fs::path() : PathFromUtf8(uninstaller));
+    ProgressBar bar("building");
+    WriteSetup(plan, images, PathFromUtf8(output),
+               [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "setup-build: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

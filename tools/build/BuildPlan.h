@@ -1,0 +1,49 @@
+// What a manifest asks the builder to make: the configuration with every
+// item filled in, the file on this machine behind each file item, and the
+// container choices.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "config/CompileInfo.h"
+#include "package/format/PackageTrailer.h"
+
+namespace anz::tools {
+
+inline constexpr std::size_t kDefaultBlockSize = std::size_t(1) << 20;
+inline constexpr std::uint64_t kMinVolumeSize = 64 * 1024;
+
+struct BuildPlan {
+  TCompileInfo Config;
+  // Sources[i] is the file behind Config.FileItems()[i]; empty for folders.
+  std::vector<std::filesystem::path> Sources;
+  CompressMode Mode = CompressMode::Zlib;
+  std::size_t BlockSize = kDefaultBlockSize;
+  bool BlockSizeGiven = false;  // false: the builder may lower it to fit a volume
+  std::uint64_t VolumeSize = 0;  // 0: one self-contained program
+};
+
+// A problem in the manifest; the text names the manifest, the line and the
+// field ("setup.toml:12:1: files[2].source: no such file: bin/x.exe").
+class ManifestError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads a UTF-8 TOML manifest. Relative source paths count from the
+// manifest's folder. Throws ManifestError.
+BuildPlan ReadManifest(const std::filesystem::path& manifest);
+
+// The product GUID derived from the product name (GBK): the same name
+// always gives the same GUID.
+std::string DeriveProductGuid(const std::string& productName);
+
+// True for "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" in hexadecimal digits.
+bool IsGuidText(const std::string& text);
+
+}  // namespace anz::tools

@@ -1,0 +1,43 @@
+// Turns a BuildPlan into a finished setup: every file encoded into blocks in
+// the plan's compression mode, then a self-contained program (the setup
+// program with the package behind it) or a media folder ("_Setup.dat", a copy
+// of the setup program and Data/_NNNN.dat volumes).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+#include "build/BuildPlan.h"
+#include "package/format/ContainerWriter.h"
+
+namespace anz::tools {
+
+// The programs and libraries every setup carries.
+struct RuntimeImages {
+  Bytes Stub;           // Setup.exe
+  Bytes UnpackLibrary;  // unpack.dll
+  Bytes CodecLibrary;   // codec.dll
+  Bytes MusicLibrary;   // music.dll
+  Bytes Uninstaller;    // may be empty
+};
+
+// Reads the setup program, the three helper libraries from `helpers` and
+// the optional uninstall program. Throws std::runtime_error naming the file
+// that is missing or is no Windows program.
+RuntimeImages LoadRuntimeImages(const std::filesystem::path& stub, const std::filesystem::path& helpers,
+                                const std::filesystem::path& uninstaller);
+
+// Called after each encoded file with the bytes read so far and in all.
+using BuildProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// The package content: the configuration stream and every file's blocks.
+PackageContent EncodePackage(const BuildPlan& plan, const RuntimeImages& images,
+                             const BuildProgress& progress = {});
+
+// Writes the setup. Without a volume size `output` is the program file;
+// with one it is the media folder, created when missing.
+void WriteSetup(const BuildPlan& plan, const RuntimeImages& images, const std::filesystem::path& output,
+                const BuildProgress& progress = {});
+
+}  // namespace anz::tools
