@@ -4,17 +4,80 @@
 
 #include <commctrl.h>
 
+#include <exception>
 #include <memory>
 
 #include "engine/InstallWizard.h"
+#include "engine/PostCopyActions.h"
+#include "engine/ProcessLauncher.h"
+#include "lang/LanguageDialog.h"
 #include "platform/Prompts.h"
 #include "platform/System.h"
 #include "text/GbkText.h"
 
 namespace anz {
+namespace {
+
+const char* const kEndActionSection = "安装结束";
+
+// The installed file (or address) an end-action setting names: its second
+// comma-list field, read after the run rewrote it to the target path.
+std::string EndActionTarget(const TInstallWizard& wizard, const char* key) {
+  return TCompileInfo::SecondItemOf(wizard.CompileInfo().GetValue(kEndActionSection, key));
+}
+
+// The loading callbacks. The window layer has no language dialog, loading
+// window or background window yet: the language dialog's behaviour runs
+// without a window and is accepted with the first language offered, which
+// is what a user pressing OK at once gets.
+struct LoadingCallbacks {
+  TInstallWizard& Wizard;
+
+  void OnChooseLanguage() const {
+    TfrmLanguage dialog(Wizard.Language());
+    dialog.FormCloseQuery(DialogResult::Ok);
+  }
+  void OnShowLoading() const {}
+  void OnCloseLoading() const {
+    if (Wizard.HasLoadProgressHandler()) Wizard.SetLoadProgressHandler(nullptr);
+  }
+};
+
+// Steps 5 to 15 of the main routine, once the wizard exists and this process
+// is the one that installs.
+void LoadAndInstall(TInstallWizard& wizard) {
+  LoadingCallbacks callbacks{wizard};
+  wizard.LoadPackage([&] { callbacks.OnChooseLanguage(); }, [&] { callbacks.OnShowLoading(); },
+                     [&] { callbacks.OnCloseLoading(); });
+  MessageCaption = wizard.CompileInfo().GetProductName();
+  if (!wizard.Parms().MessageBefore.empty()) ShowInfo(wizard.Parms().MessageBefore);
+  if (wizard.PackageMarker() == 0) return;
+  // With pages the wizard host would run here and its progress page call
+  // RunInstall. The host window is not built yet, so a configuration with
+  // pages installs silently too, with the defaults the pages would offer.
+  wizard.RunInstall();
+  if (!wizard.InstallCompleted() || QuitRequested()) return;
+  RunEndActions(wizard);
+}
+
+}  // namespace
 
 bool NeedsElevationRelaunch(bool versionRead, unsigned long majorVersion, int parameterCount) {
   return versionRead && majorVersion >= 6 && parameterCount == 0;
+}
+
+std::string FailureMessage(const std::string& detail) {
+  return "安装程序遇到错误，安装未能完成。\n\n" + detail;
+}
+
+void RunEndActions(TInstallWizard& wizard) {
+  const TINSTALL_PROCESS_PARMS& parms = wizard.Parms();
+  if (parms.RunApplication) OpenFile(EndActionTarget(wizard, "启动应用程序"));
+  if (parms.OpenReadme) OpenFile(EndActionTarget(wizard, "启动Readme文件"));
+  if (parms.SetHomePage) SetStartPage(EndActionTarget(wizard, "设置默认主页"));
+  if (!parms.MessageAfter.empty()) ShowInfo(parms.MessageAfter);
+  if (!parms.WebLinkAfter.empty()) OpenDocument(parms.WebLinkAfter);
+  if (parms.RebootAfter) RebootSystem();
 }
 
 int RunSetup(int parameterCount) {
@@ -35,9 +98,17 @@ int RunSetup(int parameterCount) {
     wizard->RelaunchFromTemp();
     return 0;
   }
-
-  wizard->LoadPackage(nullptr, nullptr, nullptr);
-  if (wizard->PackageMarker() == 0) return 0;
+  try {
+    LoadAndInstall(*wizard);
+  } catch (const SilentAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    // The wizard is freed first: the music stops and the helper libraries
+    // are unloaded, so that their temporary files can be deleted at exit.
+    wizard.reset();
+    ShowWarning(FailureMessage(e.what()));
+    return 2;
+  }
   return 0;
 }
 

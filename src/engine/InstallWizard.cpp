@@ -1,5 +1,7 @@
 #include "engine/InstallWizard.h"
 
+#include "engine/RegistryDefaultPath.h"
+#include "engine/SystemFolderEnvironment.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "text/GbkText.h"
@@ -7,7 +9,10 @@
 
 namespace anz {
 
-TInstallWizard::TInstallWizard() { ReadOSVersion(osVersion_); }
+TInstallWizard::TInstallWizard() : languageSettings_(CompileInfo()), languagePack_(languageSettings_) {
+  languagePack_.LoadLanguage("中文简体");
+  ReadOSVersion(osVersion_);
+}
 
 TInstallWizard::~TInstallWizard() {
   std::string resume = Paths().ExePath + ".bpt";
@@ -30,6 +35,26 @@ void TInstallWizard::OpenOrRunElevated(const std::string& path) {
     OpenWithShell(path);
   else
     RunElevatedAndWait(path, "");
+}
+
+bool TInstallWizard::HasWizardPages() const { return CompileInfo().HasWizardPages(); }
+
+const FolderEnvironment& TInstallWizard::Environment() const {
+  static const SystemFolderEnvironment system;
+  return environment_ ? *environment_ : system;
+}
+
+void TInstallWizard::ChooseLanguage(const Callback& onChooseLanguage) {
+  anz::ChooseLanguage(languagePack_, onChooseLanguage);
+}
+
+// The install parameters are filled once the package is closed, an existing
+// installation's folder (named in the registry) replacing the default; then
+// the background music starts.
+void TInstallWizard::AfterPackageClosed() {
+  const TCompileInfo& config = CompileInfo();
+  FillInstallParms(config, parms_, [&config] { return RegistryDefaultPath(config.GetInstallSearchParms()); });
+  StartBackgroundMusic(ZipDll(), config.GetBackgroundMusic(), MusicLibraryPath());
 }
 
 }  // namespace anz

@@ -1,12 +1,29 @@
 // The one object start-up creates: the package reader plus the installation
-// engine.
+// engine. It owns the configuration (through the reader), the install
+// parameters, the uninstall recorder and the language pack.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/InstallParms.h"
+#include "engine/UnsLib.h"
+#include "engine/VirtualFolder.h"
+#include "lang/CompileInfoLanguage.h"
+#include "lang/LanguagePack.h"
 #include "package/CustomInstallWizard.h"
 
 namespace anz {
+
+// Shown (after the quoted path) when a target is held open by another program.
+inline constexpr const char* kFileBusyMessage = "文件被其它的程序占用，安装程序将跳过此文件，进行后续的安装。";
+// Shown after each miss of a volume of the media.
+inline constexpr const char* kInsertDiscMessage = "请插入下一张光盘！";
+// How many times a missing volume is looked for, with a prompt after each miss.
+inline constexpr int kVolumeLookups = 3;
 
 class TInstallWizard : public TCustomInstallWizard {
  public:
@@ -20,10 +37,65 @@ class TInstallWizard : public TCustomInstallWizard {
   // Before Windows 6: shell "Open"; from Windows 6 on: run elevated and wait.
   void OpenOrRunElevated(const std::string& path);
 
+  // True when the configuration marks at least one wizard page.
+  bool HasWizardPages() const;
+
+  // The installation run. An error inside it propagates after the package
+  // stream is closed; InstallCompleted then stays false and no uninstaller
+  // is written.
+  void RunInstall();
+  bool InstallCompleted() const { return installCompleted_; }
+
+  // Steps of the run, public so that the wizard pages and tests can reach
+  // them.
+  void ResolveTargets();
+  void CopyFiles(std::unique_ptr<ByteSource>& packageStream);
+  void EnsureFolder(const TCOMPILE_FILE_DATA& item);
+  // Writes one file to a temporary name in its folder and moves it over the
+  // target when complete. False when the target was busy (the message was
+  // shown and its size counted as done) or a volume stayed missing; the
+  // target is then untouched either way.
+  bool ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique_ptr<ByteSource>& packageStream);
+  // True when the file cannot be opened (or, when absent, created) for
+  // exclusive writing. An existing file is never changed by the test.
+  static bool IsFileLocked(const std::string& path);
+
+  void RunComponents(std::uint8_t timing);
+  static bool ComponentNeeded(const TCOMPILE_COMPONENT_DATA& component);
+  static void ExecuteAndWait(const std::string& file, const std::string& parameters);
+  void PrepareOverwrite();
+  void UnregisterExisting();
+  void FinishFileItems();
+  static void RequestQuit();
+
+  TINSTALL_PROCESS_PARMS& Parms() { return parms_; }
+  const TINSTALL_PROCESS_PARMS& Parms() const { return parms_; }
+  TUnsLib& UnsLib() { return unsLib_; }
+  LanguagePack& Language() { return languagePack_; }
   const OSVERSIONINFOA& OsVersion() const { return osVersion_; }
+  // The environment the symbolic folders resolve against (the system's
+  // unless a test supplies its own; it must outlive the wizard).
+  void SetFolderEnvironment(const FolderEnvironment* environment) { environment_ = environment; }
+  const FolderEnvironment& Environment() const;
+
+ protected:
+  void ChooseLanguage(const Callback& onChooseLanguage) override;
+  void AfterPackageClosed() override;
 
  private:
+  std::unique_ptr<ByteSource> OpenInstallStream() const;
+  void SkipBusyFile(const TCOMPILE_FILE_DATA& item);
+  bool CopyFromVolumes(std::int32_t index, OutputFile& target, std::unique_ptr<ByteSource>& packageStream);
+  void CopyFromPackage(std::int32_t index, OutputFile& target, const ByteSource& packageStream);
+  void RunAfterCopy(const TCOMPILE_FILE_DATA& item);
+
   OSVERSIONINFOA osVersion_{};
+  TINSTALL_PROCESS_PARMS parms_;
+  TUnsLib unsLib_;
+  CompileInfoLanguageSettings languageSettings_;
+  LanguagePack languagePack_;
+  const FolderEnvironment* environment_ = nullptr;
+  bool installCompleted_ = false;
 };
 
 }  // namespace anz

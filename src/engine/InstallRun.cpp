@@ -1,0 +1,142 @@
+// The installation run in its fixed order, the component programs, and the
+// passes over the file items before and after copying.
+#include <windows.h>
+
+#include "config/Records.h"
+#include "engine/FileStamps.h"
+#include "engine/InstallWizard.h"
+#include "engine/PostCopyActions.h"
+#include "engine/ProcessLauncher.h"
+#include "engine/RegistryItems.h"
+#include "engine/Shortcuts.h"
+#include "engine/Uninstaller.h"
+#include "package/PackageStreams.h"
+#include "package/format/VolumeName.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+#include "text/Encoding.h"
+#include "text/GbkText.h"
+
+namespace anz {
+namespace {
+
+bool Has(const TCOMPILE_FILE_DATA& item, std::uint16_t flag) { return (item.Flags & flag) != 0; }
+
+}  // namespace
+
+std::unique_ptr<ByteSource> TInstallWizard::OpenInstallStream() const {
+  // On media each file opens its own volumes (prompting for a missing one),
+  // so a missing first volume is not an error here.
+  if (HasMediaPackage() && !FileExists(Paths().MediaFolder + VolumeFileName(1))) return nullptr;
+  return OpenVolume(1);
+}
+
+void TInstallWizard::RunInstall() {
+  installCompleted_ = false;
+  if (Trailer().CompressMode == static_cast<std::uint8_t>(CompressMode::Unpack)) ZipDll().LoadUnpackLibrary(UnpackLibraryPath());
+  ResolveTargets();
+  RunComponents(0);
+  PrepareOverwrite();
+  // Whatever stream copying leaves here is closed when the run ends, also
+  // on an error.
+  std::unique_ptr<ByteSource> packageStream = OpenInstallStream();
+  UnregisterExisting();
+  CopyFiles(packageStream);
+  WriteRegistryItems(CompileInfo(), parms_, unsLib_, Environment());
+  CreateShortcuts(CompileInfo(), parms_, unsLib_);
+  FinishFileItems();
+  RunComponents(1);
+  packageStream.reset();
+  if (CompileInfo().IsUninstallerEnabled()) {
+    const ShortcutBases bases = ShortcutBases::OfSystem();
+    WriteUninstaller({CompileInfo(), parms_, UninstallerImage(), languagePack_, Environment(), bases}, unsLib_);
+  }
+  installCompleted_ = true;
+}
+
+void TInstallWizard::RunComponents(std::uint8_t timing) {
+  for (const TCOMPILE_COMPONENT_DATA& component : CompileInfo().ComponentItems()) {
+    if (component.When != timing || !ComponentNeeded(component)) continue;
+    const std::string_view path = component.FilePath;
+    if (path.size() >= 4 && SameText(path.substr(path.size() - 4), ".msi"))
+      ExecuteAndWait("msiexec.exe", MsiParameters(component.FilePath));
+    else
+      ExecuteAndWait(component.FilePath, "");
+  }
+}
+
+bool TInstallWizard::ComponentNeeded(const TCOMPILE_COMPONENT_DATA& component) {
+  if (component.CheckKey.empty()) return true;
+  const std::size_t slash = component.CheckKey.find('\\');
+  const std::string rootName = component.CheckKey.substr(0, slash);
+  const std::string subkey = slash == std::string::npos ? std::string() : component.CheckKey.substr(slash + 1);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(RegistryRootByName(rootName), GbkToWide(subkey).c_str(), 0, KEY_ALL_ACCESS, &key) !=
+      ERROR_SUCCESS)
+    return true;
+  const bool present =
+      RegQueryValueExW(key, GbkToWide(component.CheckValue).c_str(), nullptr, nullptr, nullptr, nullptr) ==
+      ERROR_SUCCESS;
+  RegCloseKey(key);
+  return !present;
+}
+
+void TInstallWizard::ExecuteAndWait(const std::string& file, const std::string& parameters) {
+  CurrentLauncher().ExecuteAndWait(file, parameters);
+}
+
+void TInstallWizard::PrepareOverwrite() {
+  for (const TCOMPILE_FILE_DATA& item : CompileInfo().FileItems()) {
+    if (item.Kind == kProductFolder) {
+      SetItemAttributes(item.Path, item.Flags, true);
+    } else if (item.Kind == kProductFile && Has(item, kFlagOverwrite) && FileExists(item.Path)) {
+      SetItemAttributes(item.Path, item.Flags, true);
+      if (Has(item, kFlagRegisterServer)) RegisterServer(item.Path, false);
+      if (Has(item, kFlagInstallService)) RegisterService(item.Path, false);
+    }
+  }
+}
+
+void TInstallWizard::UnregisterExisting() {
+  for (const TCOMPILE_FILE_DATA& item : CompileInfo().FileItems()) {
+    if (item.Kind == kProductFile && FileExists(item.Path)) {
+      if (Has(item, kFlagRegisterServer)) RegisterServer(item.Path, false);
+      if (Has(item, kFlagInstallService)) RegisterService(item.Path, false);
+      if (!Has(item, kFlagRegistryScript)) SetItemAttributes(item.Path, item.Flags, true);
+    } else if (item.Kind == kProductFolder && FolderExists(item.Path)) {
+      SetItemAttributes(item.Path, item.Flags, true);
+    }
+  }
+}
+
+void TInstallWizard::FinishFileItems() {
+  for (const TCOMPILE_FILE_DATA& item : CompileInfo().FileItems()) {
+    if (item.Kind == kProductFile)
+      RunAfterCopy(item);
+    else if (item.Kind == kProductFolder)
+      SetItemAttributes(item.Path, item.Flags, false);
+  }
+}
+
+// Every product file, installed in this run or not.
+void TInstallWizard::RunAfterCopy(const TCOMPILE_FILE_DATA& item) {
+  if (Has(item, kFlagRunKey)) SetRunAtStartup(item.Path);
+  if (Has(item, kFlagRegisterServer)) RegisterServer(item.Path, true);
+  if (Has(item, kFlagInstallService)) RegisterService(item.Path, true);
+  if (Has(item, kFlagOpenAfterCopy)) {
+    try {
+      CurrentLauncher().OpenOrRunElevated(item.Path, osVersion_.dwMajorVersion);
+    } catch (const SilentAbort&) {
+      // The user refused elevation: only this file is not run.
+    }
+  }
+  if (Has(item, kFlagRegistryScript)) {
+    ImportRegFile(item.Path);
+    DeleteFileIfExists(item.Path);
+  } else {
+    SetItemAttributes(item.Path, item.Flags, false);
+    SetFileWriteTime(item.Path, item.FileTime);
+  }
+}
+
+}  // namespace anz

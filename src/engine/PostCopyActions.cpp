@@ -1,0 +1,68 @@
+#include "engine/PostCopyActions.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "engine/ProcessLauncher.h"
+#include "text/Encoding.h"
+#include "text/GbkText.h"
+
+namespace anz {
+namespace {
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// Opens (creating it when missing) `subkey` under `root` and writes one
+// string value; false when the key cannot be opened.
+bool WriteStringValue(HKEY root, const std::string& subkey, const std::string& name, const std::string& data) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(root, GbkToWide(subkey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  std::wstring wideName = GbkToWide(name);
+  std::wstring wideData = GbkToWide(data);
+  RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wideData.c_str()),
+                 static_cast<DWORD>((wideData.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  return true;
+}
+
+}  // namespace
+
+std::string RegisterServerCommand(const std::string& path, bool registerIt) {
+  return (registerIt ? "regsvr32.exe /s " : "regsvr32.exe /s/u ") + Quoted(path);
+}
+
+std::string RegisterServiceCommand(const std::string& path, bool install) {
+  return Quoted(path) + (install ? " -Install" : " -unInstall");
+}
+
+std::string MsiParameters(const std::string& package) { return "/i " + Quoted(package); }
+
+std::string RunKeyData(const std::string& path) { return Quoted(path); }
+
+void SetRunAtStartup(const std::string& path) {
+  WriteStringValue(HKEY_LOCAL_MACHINE, kRunKey, FileNameOf(path), RunKeyData(path));
+}
+
+void RegisterServer(const std::string& path, bool registerIt) {
+  CurrentLauncher().StartCommand(RegisterServerCommand(path, registerIt));
+}
+
+void RegisterService(const std::string& path, bool install) {
+  CurrentLauncher().StartCommand(RegisterServiceCommand(path, install));
+}
+
+void SetStartPage(const std::string& address) {
+  WriteStringValue(HKEY_CURRENT_USER, kStartPageKey, "Start Page", address);
+}
+
+void OpenFile(const std::string& path) {
+  std::wstring file = GbkToWide(path);
+  std::wstring folder = GbkToWide(FolderOf(path));
+  ShellExecuteW(nullptr, L"Open", file.c_str(), nullptr, folder.empty() ? nullptr : folder.c_str(),
+                SW_SHOWNORMAL);
+}
+
+}  // namespace anz

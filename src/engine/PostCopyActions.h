@@ -1,0 +1,34 @@
+// The actions around copying that touch the system: Run-key entries, COM
+// server and service registration, the browser start page and opening a
+// file. None of them reports a failure.
+#pragma once
+
+#include <string>
+
+namespace anz {
+
+// The command lines, every path in double quotes.
+std::string RegisterServerCommand(const std::string& path, bool registerIt);
+std::string RegisterServiceCommand(const std::string& path, bool install);
+// The msiexec parameters for a Windows Installer package.
+std::string MsiParameters(const std::string& package);
+// The data of a Run-key value: the quoted path.
+std::string RunKeyData(const std::string& path);
+
+// The key under HKEY_LOCAL_MACHINE whose values start programs at logon.
+inline constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+// The key under HKEY_CURRENT_USER holding the browser's "Start Page".
+inline constexpr const char* kStartPageKey = "SoftWare\\MicroSoft\\Internet Explorer\\Main";
+
+// A value named after the file (extension included) in the Run key.
+void SetRunAtStartup(const std::string& path);
+// regsvr32 started, not waited for.
+void RegisterServer(const std::string& path, bool registerIt);
+// The program itself with " -Install" or " -unInstall", not waited for.
+void RegisterService(const std::string& path, bool install);
+// "Start Page" = address; every error swallowed.
+void SetStartPage(const std::string& address);
+// Shell "Open" with the file's folder as working folder; result ignored.
+void OpenFile(const std::string& path);
+
+}  // namespace anz

@@ -1,0 +1,75 @@
+#include "engine/ProcessLauncher.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "platform/System.h"
+#include "text/Encoding.h"
+#include "text/GbkText.h"
+
+namespace anz {
+namespace {
+
+ProcessLauncher* replacement = nullptr;
+bool quitRequested = false;
+
+constexpr DWORD kPollMilliseconds = 10;
+
+}  // namespace
+
+void ShellProcessLauncher::ExecuteAndWait(const std::string& file, const std::string& parameters) {
+  std::wstring wideFile = GbkToWide(file);
+  std::wstring wideParameters = GbkToWide(parameters);
+  std::wstring folder = GbkToWide(FolderOf(file));
+  SHELLEXECUTEINFOW sei{};
+  sei.cbSize = sizeof sei;
+  sei.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  sei.hwnd = GetActiveWindow();
+  sei.lpFile = wideFile.c_str();
+  sei.lpParameters = wideParameters.empty() ? nullptr : wideParameters.c_str();
+  sei.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+  sei.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&sei) || !sei.hProcess) return;
+  while (WaitForSingleObject(sei.hProcess, kPollMilliseconds) == WAIT_TIMEOUT) {
+    ProcessPendingMessages();
+    if (QuitRequested()) break;
+  }
+  CloseHandle(sei.hProcess);
+}
+
+void ShellProcessLauncher::StartCommand(const std::string& commandLine) {
+  std::wstring line = GbkToWide(commandLine);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+void ShellProcessLauncher::OpenOrRunElevated(const std::string& path, unsigned long osMajorVersion) {
+  if (osMajorVersion < 6)
+    OpenWithShell(path);
+  else
+    RunElevatedAndWait(path, "");
+}
+
+ProcessLauncher& CurrentLauncher() {
+  static ShellProcessLauncher shell;
+  return replacement ? *replacement : shell;
+}
+
+void SetCurrentLauncher(ProcessLauncher* launcher) { replacement = launcher; }
+
+// Only a flag: a posted WM_QUIT would close every later message box of the
+// run at once, and the run still has to show them.
+void RequestQuit() { quitRequested = true; }
+
+bool QuitRequested() { return quitRequested; }
+void ClearQuitRequest() { quitRequested = false; }
+
+}  // namespace anz
