@@ -1,0 +1,28 @@
+// The subcommands of setup-inspect that read a package: list, test and
+// extract. Output is UTF-8 text.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+
+#include "inspect/PackageFile.h"
+
+namespace anz::tools {
+
+// Files with sizes, destinations and flags; registry items; shortcuts;
+// components; pages; the other settings.
+void ListPackage(const PackageFile& package, std::ostream& out);
+
+// Decodes every chunk and checks each file's decoded length against the
+// configuration's Size. Prints one line per problem (naming the file, the
+// chunk, its volume and offset) and a summary; true when sound.
+bool TestPackage(const PackageFile& package, std::ostream& out);
+
+// Writes every file item below `folder` (ExtractLayout); folder items become
+// folders. Prints each path written.
+void ExtractPackage(const PackageFile& package, const std::filesystem::path& folder, std::ostream& out);
+
+// "overwrite,read_only,0x8000": the flag names of a Flags word.
+std::string FlagNames(std::uint16_t flags);
+
+}  // namespace anz::tools

@@ -1,0 +1,68 @@
+// setup-inspect: list, test, extract and dump a package; read an uninstall
+// data file.
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "common/HostPaths.h"
+#include "inspect/InspectCommands.h"
+#include "inspect/ManifestDump.h"
+#include "inspect/UninstallLog.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+using namespace anz::tools;
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);
+#endif
+  CLI::App app{"setup-inspect: lists, tests, extracts and dumps setup packages"};
+  app.require_subcommand(1);
+  std::string file, output;
+  bool json = false;
+
+  CLI::App* list = app.add_subcommand("list", "files, registry items, shortcuts, components, pages and settings");
+  list->add_option("file", file, "setup program, _Setup.dat, media folder or bare container")->required();
+  CLI::App* test = app.add_subcommand("test", "decode every chunk and check every size; exit status 1 when damaged");
+  test->add_option("file", file, "the package")->required();
+  CLI::App* extract = app.add_subcommand("extract", "write every file, product and support, below a folder");
+  extract->add_option("file", file, "the package")->required();
+  extract->add_option("-o,--output", output, "the folder to write into")->required();
+  CLI::App* dump = app.add_subcommand("dump", "the configuration as a TOML manifest (sources as extract lays them out)");
+  dump->add_option("file", file, "the package")->required();
+  dump->add_option("-o,--output", output, "write the manifest here instead of to standard output");
+  CLI::App* log = app.add_subcommand("uninstall-log", "read an uninstall data file (.log)");
+  log->add_option("file", file, "the uninstall data file")->required();
+  log->add_flag("--json", json, "print JSON");
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    fs::path path = PathFromUtf8(file);
+    if (log->parsed()) {
+      std::string bytes = ReadWholeFile(path);
+      anz::UninstallData data =
+          anz::DecodeUninstallFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+      json ? PrintUninstallLogJson(data, std::cout) : PrintUninstallLog(data, std::cout);
+      return 0;
+    }
+    PackageFile package(path);
+    if (list->parsed()) ListPackage(package, std::cout);
+    if (test->parsed()) return TestPackage(package, std::cout) ? 0 : 1;
+    if (extract->parsed()) ExtractPackage(package, PathFromUtf8(output), std::cout);
+    if (dump->parsed()) {
+      std::string manifest = DumpManifest(package.Config(), package.Mode());
+      if (output.empty()) std::cout << manifest;
+      else WriteWholeFile(PathFromUtf8(output), manifest.data(), manifest.size());
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "setup-inspect: %s: %s\n", file.c_str(), e.what());
+    return test->parsed() ? 1 : 2;
+  }
+  return 0;
+}
