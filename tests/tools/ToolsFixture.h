@@ -1,0 +1,41 @@
+// A scratch folder with a fake setup program and helper libraries, small
+// product files and a manifest, for the builder and inspector tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "build/SetupBuilder.h"
+#include "common/HostPaths.h"
+
+namespace anz::tools::test {
+
+class ToolsFixture {
+ public:
+  ToolsFixture();
+  ~ToolsFixture();
+
+  const fs::path& Root() const { return root_; }
+  // Writes `bytes` to Root()/relative (UTF-8 path), creating folders.
+  fs::path WriteFile(const std::string& relative, const std::string& bytes) const;
+  // Writes the manifest text (UTF-8) as Root()/product/setup.toml.
+  fs::path WriteManifest(const std::string& text) const;
+  // Builds the manifest into `output` with the fake runtime images.
+  void Build(const fs::path& manifest, const fs::path& output, std::uint64_t volumeSize = 0) const;
+  RuntimeImages Images() const;
+
+  // The product used by most tests: nested folders, a Chinese file name,
+  // an empty file, a compressible and an incompressible file, pictures, a
+  // component, a language file. `extra` is appended to the manifest.
+  fs::path WriteRichProduct(int compression, const std::string& extra = "") const;
+
+ private:
+  fs::path root_;
+};
+
+std::string ReadBytes(const fs::path& file);
+
+// UTF-8 text from a u8 literal (plain literals are compiled to GBK).
+inline std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+
+}  // namespace anz::tools::test

@@ -1,0 +1,83 @@
+// Manifest errors name the manifest, the line and the field.
+#include <gtest/gtest.h>
+
+#include "ToolsFixture.h"
+
+namespace anz::tools::test {
+namespace {
+
+struct ErrorCase {
+  const char* name;
+  std::u8string manifest;
+  std::vector<std::string> expected;  // each must appear in the message
+};
+
+void PrintTo(const ErrorCase& error, std::ostream* out) { *out << error.name; }
+
+const ErrorCase kCases[] = {
+    {"MissingSource", u8"[[files]]\nsource = \"nope.txt\"\ndest = 'x'\n", {"setup.toml:2:", "files[0].source", "no such file", "nope.txt"}},
+    {"UnknownKey", u8"[product]\nname = \"a\"\nnmae = \"b\"\n", {"setup.toml:3:", "product.nmae", "unknown key"}},
+    {"UnknownTopLevelKey", u8"[prodcut]\nname = \"a\"\n", {"prodcut", "unknown key"}},
+    {"WrongType", u8"[product]\nname = 5\n", {"setup.toml:2:", "product.name", "expected a string, found an integer"}},
+    {"WrongFlagType", u8"[setup]\nreboot_after_install = 1\n", {"setup.reboot_after_install", "expected true or false"}},
+    {"NonGbkCharacter", u8"[product]\nname = \"Demo \U0001F600\"\n", {"setup.toml:2:", "product.name", "GBK"}},
+    {"VolumeTooSmall", u8"[build]\nvolume_size = 4096\n", {"build.volume_size", "65536"}},
+    {"ShortcutTargetNamesNoFile",
+     u8"[[shortcuts]]\nlocation = \"桌面\"\nname = \"x\"\ntarget = \"bin/none.exe\"\n",
+     {"setup.toml:4:", "shortcuts[0].target", "names no product file"}},
+    {"ShortcutLocation", u8"[[shortcuts]]\nlocation = \"Desktop\"\nname = \"x\"\ntarget = \"http://x\"\nkind = \"url\"\n",
+     {"shortcuts[0].location", "开始菜单"}},
+    {"UnknownPage", u8"pages = [\"welcome\", \"welcom\"]\n", {"pages[1]", "unknown page"}},
+    {"DwordNotHex", u8"[[registry]]\nkey = 'HKEY_CURRENT_USER\\X'\nname = \"n\"\ntype = \"dword\"\ndata = \"12zz\"\n",
+     {"registry[0].data", "hexadecimal"}},
+    {"RegistryWithoutRoot", u8"[[registry]]\nkey = 'Software\\X'\n", {"registry[0].key", "root key"}},
+    {"UnknownFlag", u8"[[files]]\nsource = \"a.txt\"\ndest = 'x'\nflags = [\"overwrit\"]\n", {"files[0].flags[0]", "overwrit"}},
+    {"BadGuid", u8"[product]\nguid = \"{123}\"\n", {"product.guid", "GUID"}},
+    {"TomlSyntax", u8"[product\nname = 1\n", {"setup.toml:1:"}},
+};
+
+class ManifestErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ManifestErrors, NameTheFileAndTheField) {
+  ToolsFixture fixture;
+  fixture.WriteFile("product/a.txt", "a");
+  fs::path manifest = fixture.WriteManifest(Utf8(GetParam().manifest));
+  try {
+    ReadManifest(manifest);
+    FAIL() << "no error";
+  } catch (const ManifestError& e) {
+    std::string message = e.what();
+    for (const std::string& part : GetParam().expected)
+      EXPECT_NE(message.find(part), std::string::npos) << "missing \"" << part << "\" in: " << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ManifestErrors, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BuilderErrors, BlockSizeThatDoesNotFitAVolume) {
+  ToolsFixture fixture;
+  fixture.WriteFile("product/a.txt", "a");
+  fs::path manifest = fixture.WriteManifest("[build]\nblock_size = 1048576\nvolume_size = 65536\n"
+                                            "[[files]]\nsource = \"a.txt\"\ndest = 'x'\n");
+  try {
+    fixture.Build(manifest, fixture.Root() / "media");
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("block size 1048576"), std::string::npos) << e.what();
+  }
+}
+
+TEST(BuilderErrors, MissingHelperLibraryIsNamed) {
+  ToolsFixture fixture;
+  fs::remove(fixture.Root() / "runtime/codec.dll");
+  try {
+    fixture.Images();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("codec.dll"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace anz::tools::test
