@@ -1,0 +1,3 @@
+@echo off
+echo Anzhuang demo application
+pause
