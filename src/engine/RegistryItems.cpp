@@ -1,0 +1,147 @@
+#include "engine/RegistryItems.h"
+
+#include "engine/RegistryKey.h"
+#include "engine/SystemFolderEnvironment.h"
+#include "platform/System.h"
+#include "text/Encoding.h"
+#include "text/GbkText.h"
+
+namespace anz {
+namespace {
+
+struct RootName {
+  std::string_view Name;
+  HKEY Key;
+};
+
+// RegistryRootNames: compared in this order, the first equal name wins.
+const RootName kRootNames[] = {
+    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},   {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+    {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}, {"HKEY_USERS", HKEY_USERS},
+    {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+};
+
+enum RegistryValueType : std::uint8_t {
+  kStringValue = 0,
+  kDwordValue = 1,
+  kBinaryValue = 2,
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
+}
+
+void WriteValue(RegistryKey& key, TCOMPILE_REG_DATA& item, const std::string& installFolder,
+                const FolderEnvironment& environment) {
+  switch (item.ValueType) {
+    case kStringValue:
+      item.ValueName = ExpandFolderMacro(item.ValueName, installFolder, environment);
+      item.ValueData = ExpandFolderMacro(item.ValueData, installFolder, environment);
+      key.WriteString(item.ValueName == "@" ? std::string() : item.ValueName, item.ValueData);
+      break;
+    case kDwordValue:
+      key.WriteDword(item.ValueName, static_cast<std::uint32_t>(HexToInt(item.ValueData)));
+      break;
+    case kBinaryValue:
+      key.WriteBinary(item.ValueName, HexToBytes(item.ValueData));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+HKEY RegistryRootByName(std::string_view name) {
+  for (const RootName& root : kRootNames) {
+    if (SameText(name, root.Name)) return root.Key;
+  }
+  return HKEY_CURRENT_USER;
+}
+
+HKEY RegistryRootOf(std::string_view keyPath) {
+  std::size_t first = FindText(keyPath, "\\");
+  if (first == std::string_view::npos) return HKEY_CURRENT_USER;
+  std::string_view rest = keyPath.substr(first + 1);
+  return RegistryRootByName(rest.substr(0, FindText(rest, "\\")));
+}
+
+std::string RegistrySubkeyOf(std::string_view keyPath) {
+  return CutThrough(CutThrough(keyPath, "\\"), "\\");
+}
+
+std::int64_t HexToInt(std::string_view text) {
+  // Horner's rule over every position; unsigned arithmetic wraps, keeping
+  // the low bits that callers use exact for texts of any length.
+  std::uint64_t sum = 0;
+  for (char c : text) sum = sum * 16 + static_cast<std::uint64_t>(HexDigit(c));
+  return static_cast<std::int64_t>(sum);
+}
+
+std::vector<std::uint8_t> HexToBytes(std::string_view text) {
+  std::string padded(text);
+  if (padded.size() % 2 != 0) padded += '0';
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(padded.size() / 2);
+  for (std::size_t i = 0; i < padded.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(HexToInt(std::string_view(padded).substr(i, 2)) & 0xFF));
+  }
+  return bytes;
+}
+
+void WriteRegistryItem(TCOMPILE_REG_DATA& item, const std::string& installFolder,
+                       const FolderEnvironment& environment) {
+  RegistryKey key(RegistryRootOf(item.KeyPath), RegistrySubkeyOf(item.KeyPath));
+  if (!key.IsOpen()) return;
+  if (item.ValueName.empty()) return;  // the key alone
+  WriteValue(key, item, installFolder, environment);
+}
+
+void WriteRegistryItems(TCompileInfo& config, const TINSTALL_PROCESS_PARMS& parms, TUnsLib& uns,
+                        const FolderEnvironment& environment) {
+  for (TCOMPILE_REG_DATA& item : config.RegistryItems()) {
+    WriteRegistryItem(item, parms.InstallFolder, environment);
+    uns.AddRegistryEntry(item.KeyPath, item.ValueName);
+  }
+}
+
+void WriteRegistryItems(TCompileInfo& config, const TINSTALL_PROCESS_PARMS& parms, TUnsLib& uns) {
+  WriteRegistryItems(config, parms, uns, SystemFolderEnvironment());
+}
+
+bool ImportRegFile(const std::string& path, std::uint32_t timeoutMs) {
+  std::wstring commandLine = GbkToWide("Regedit /s \"" + path + "\"");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  // The caller deletes the script next: let the editor read it first, but
+  // never hang the installation on an editor that does not end.
+  const DWORD start = GetTickCount();
+  bool ended = false;
+  for (;;) {
+    DWORD elapsed = GetTickCount() - start;
+    if (elapsed >= timeoutMs) break;
+    DWORD result = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, timeoutMs - elapsed,
+                                             QS_ALLINPUT);
+    if (result == WAIT_OBJECT_0) {
+      ended = true;
+      break;
+    }
+    if (result != WAIT_OBJECT_0 + 1) break;
+    ProcessPendingMessages();
+  }
+  CloseHandle(process.hProcess);
+  return ended;
+}
+
+}  // namespace anz

@@ -1,0 +1,43 @@
+// A registry key opened (or created) for writing, closed when it goes.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace anz {
+
+// A value write the registry refused after the key was opened.
+class RegistryWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class RegistryKey {
+ public:
+  // Opens `subkey` below `root`, creating every missing level, with full
+  // access. Leading backslashes are ignored; an empty subkey is the root.
+  // Check IsOpen(): a key that cannot be opened is not an error here.
+  RegistryKey(HKEY root, const std::string& subkey);
+  ~RegistryKey();
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+
+  bool IsOpen() const { return key_ != nullptr; }
+
+  // An empty name is the key's default value. Each throws
+  // RegistryWriteError when the registry refuses the write.
+  void WriteString(const std::string& name, const std::string& value);
+  void WriteDword(const std::string& name, std::uint32_t value);
+  void WriteBinary(const std::string& name, const std::vector<std::uint8_t>& value);
+
+ private:
+  void Write(const std::string& name, DWORD type, const BYTE* data, DWORD size);
+
+  HKEY key_ = nullptr;
+};
+
+}  // namespace anz

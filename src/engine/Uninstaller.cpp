@@ -1,0 +1,59 @@
+#include "engine/Uninstaller.h"
+
+#include <stdexcept>
+
+#include "config/CommaList.h"
+#include "platform/Files.h"
+#include "text/GbkText.h"
+
+namespace anz {
+namespace {
+
+constexpr std::string_view kUninstallWord = "卸载";  // two GBK characters, four bytes
+
+void WriteProgramFile(const std::string& path, const std::vector<std::uint8_t>& image) {
+  if (!WriteWholeFile(path, std::string(image.begin(), image.end())))
+    throw std::runtime_error("cannot write the uninstall program \"" + path + "\"");
+}
+
+}  // namespace
+
+std::string UninstallerShortcutName(const std::string& configuredName,
+                                    const std::string& languageName,
+                                    const std::string& translatedWord) {
+  if (languageName.empty()) return configuredName;
+  if (FindText(configuredName, kUninstallWord) == std::string::npos) return configuredName;
+  // Without a translation, dropping the word would leave a name like the
+  // product's own: keep the configured name.
+  if (translatedWord.empty()) return configuredName;
+  return translatedWord + configuredName.substr(kUninstallWord.size());
+}
+
+void WriteUninstaller(const UninstallerSources& sources, TUnsLib& uns) {
+  const TCompileInfo& config = sources.Config;
+  if (!config.IsUninstallerEnabled()) return;
+
+  const std::string name = config.GetUninstallerName();
+  const std::string folder = ResolveVirtualFolder(config.GetUninstallerFolder(),
+                                                  sources.Parms.InstallFolder, sources.Environment);
+  const std::string programPath = JoinPath(folder, name + ".exe");
+  const std::string dataPath = JoinPath(folder, name + ".log");
+
+  const std::string programFolder = FolderOf(programPath);
+  if (!FolderExists(programFolder)) uns.AddFolderChain(programFolder);
+  WriteProgramFile(programPath, sources.Image);
+
+  const std::string& languageName = sources.Language.LanguageName();
+  CreateUninstallShortcut(config.GetUninstallerShortcutPlace(),
+                          UninstallerShortcutName(name, languageName,
+                                                  sources.Language.GetRawText("067")),
+                          programPath, sources.Parms, uns, sources.Bases);
+
+  uns.WriteUninstallKey({programPath, config.GetProductName(), sources.Parms.InstallFolder,
+                         config.ProductGuid(), config.GetAuthorName(), config.GetAuthorWebsite(),
+                         config.GetProductVersion()});
+  if (!languageName.empty()) uns.SetLanguageText(WriteCommaList(sources.Language.Table().Entries()));
+  uns.SaveToFile(dataPath);
+}
+
+}  // namespace anz

@@ -1,0 +1,65 @@
+#include "engine/UnsLib.h"
+
+#include <stdexcept>
+
+#include "engine/RegistryKey.h"
+#include "platform/Files.h"
+#include "text/GbkText.h"
+
+namespace anz {
+
+std::string UninstallKeyPath(const std::string& productGuid) {
+  return "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + productGuid;
+}
+
+TCustomUnsLib::~TCustomUnsLib() {
+  ClearFileEntries();
+  ClearRegistryEntries();
+}
+
+void TCustomUnsLib::AddFolderChain(const std::string& path) {
+  TextList pieces;
+  SplitText(path, "\\", pieces);
+  if (pieces.empty()) return;
+  std::string current = pieces.front();  // normally a drive: never tested
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    current += "\\" + pieces[i];
+    if (FolderExists(current)) continue;
+    CreateFolderChain(current);  // a failure goes unnoticed; the folder is recorded all the same
+    AddFile(current, 0, kUnsFolder);
+  }
+}
+
+void TCustomUnsLib::AddFile(const std::string& path, std::uint16_t flags, std::uint8_t kind) {
+  data_.FileEntries.push_back({path, kind, flags});
+}
+
+void TCustomUnsLib::AddRegistryEntry(const std::string& keyPath, const std::string& valueName) {
+  data_.RegistryEntries.push_back({keyPath, valueName});
+}
+
+bool TCustomUnsLib::WriteUninstallKey(const UninstallKeyValues& values) {
+  data_.Header.ProductName = values.ProductName.substr(0, kUninstallFixedTextSize - 1);
+  data_.Header.ProductGuid = values.ProductGuid.substr(0, kUninstallFixedTextSize - 1);
+
+  RegistryKey key(HKEY_LOCAL_MACHINE, UninstallKeyPath(values.ProductGuid));
+  if (!key.IsOpen()) return false;
+  key.WriteString("DisplayIcon", values.UninstallerPath);
+  key.WriteString("DisplayName", values.ProductName + values.ProductVersion);
+  key.WriteString("DisplayVersion", values.ProductVersion);
+  key.WriteString("URLInfoAbout", values.AuthorWebsite);
+  key.WriteString("Publisher", values.AuthorName);
+  // Windows runs this text as a command line: quoted, a blank in the path
+  // cannot make it start another program.
+  key.WriteString("UninstallString", "\"" + values.UninstallerPath + "\"");
+  key.WriteString("Install Dir", values.InstallFolder);
+  return true;
+}
+
+void TCustomUnsLib::SaveToFile(const std::string& path) {
+  std::vector<std::uint8_t> bytes = EncodeUninstallFile(data_);
+  if (!WriteWholeFile(path, std::string(bytes.begin(), bytes.end())))
+    throw std::runtime_error("cannot write the uninstall data file \"" + path + "\"");
+}
+
+}  // namespace anz
