@@ -1,0 +1,484 @@
+// The installation run on packages built here by the container writer:
+// files with their bytes, times and attributes, folder items, the overwrite
+// rule, the Windows version filter, components, the per-file flags, busy
+// files, missing volumes and an error in the middle of the run.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "config/Records.h"
+#include "engine/FileTargets.h"
+#include "engine/InstallWizard.h"
+#include "engine/PostCopyActions.h"
+#include "engine/ProcessLauncher.h"
+#include "package/TempFileList.h"
+#include "package/format/BlockCodec.h"
+#include "package/format/ContainerWriter.h"
+#include "package/format/VolumeName.h"
+#include "platform/Drives.h"
+#include "platform/Files.h"
+#include "platform/RegistryRead.h"
+#include "platform/System.h"
+#include "text/Encoding.h"
+#include "text/GbkText.h"
+#include "win/TestSupport.h"
+
+namespace anz {
+namespace {
+
+std::string TextOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
+Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+std::string FileText(const std::string& path) {
+  std::string bytes;
+  return ReadWholeFile(path, bytes) ? bytes : std::string("<missing>");
+}
+
+Bytes BuiltLibrary(const char* name) {
+  std::string bytes;
+  ReadWholeFile(JoinPath(FolderOf(ModulePath()), name), bytes);
+  return BytesOf(bytes);
+}
+
+Bytes FileData(std::size_t size, unsigned seed) {
+  Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>((i * 31 + seed * 7) % 251);
+  return b;
+}
+
+DWORD Attributes(const std::string& path) { return GetFileAttributesW(GbkToWide(path).c_str()); }
+
+// The last-write time of a file as local SYSTEMTIME.
+SYSTEMTIME LocalWriteTime(const std::string& path) {
+  SYSTEMTIME local{};
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(GbkToWide(path).c_str(), GetFileExInfoStandard, &data)) return local;
+  FILETIME localTime{};
+  FileTimeToLocalFileTime(&data.ftLastWriteTime, &localTime);
+  FileTimeToSystemTime(&localTime, &local);
+  return local;
+}
+
+// Every temporary name a write leaves in `folder`.
+int PendingFilesIn(const std::string& folder) {
+  int count = 0;
+  EnumerateFolder(folder, [&](const std::string& name, bool) {
+    if (name.rfind("~", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp") ++count;
+    return true;
+  });
+  return count;
+}
+
+// Records what the run would start, and when: `Before` is asked at each
+// call, so a test can see what existed at that moment.
+class RecordingLauncher : public ProcessLauncher {
+ public:
+  std::vector<std::string> Calls;
+  std::function<std::string()> State;
+
+  void ExecuteAndWait(const std::string& file, const std::string& parameters) override {
+    Calls.push_back("wait " + file + " " + parameters + (State ? " " + State() : ""));
+  }
+  void StartCommand(const std::string& commandLine) override { Calls.push_back("start " + commandLine); }
+  void OpenOrRunElevated(const std::string& path, unsigned long) override { Calls.push_back("open " + path); }
+};
+
+constexpr double k2020March15Noon = 43905.5;  // days since 30 December 1899
+
+class InstallRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProcessTempFiles().DeleteAll();
+    ClearQuitRequest();
+    Paths().ExePath = dir_.Path() + "\\setup.exe";
+    Paths().ExeFolder = dir_.Path() + "\\";
+    Paths().MediaFolder.clear();
+    content_.UnpackLibrary = BuiltLibrary("unpack.dll");
+    content_.CodecLibrary = BuiltLibrary("codec.dll");
+    content_.MusicLibrary = BuiltLibrary("music.dll");
+    content_.Uninstaller = BytesOf("MZ uninstaller image");
+    Setting("安装文件夹", "默认安装路径", InstallFolder());
+    Setting("", "产品名称", "测试产品");
+    SetCurrentLauncher(&launcher_);
+  }
+  void TearDown() override {
+    SetCurrentLauncher(nullptr);
+    ClearQuitRequest();
+    ProcessTempFiles().DeleteAll();
+  }
+
+  std::string InstallFolder() const { return dir_.Path() + "\\目标 文件夹"; }
+  std::string Target(const std::string& name) const { return InstallFolder() + "\\" + name; }
+
+  void Setting(const std::string& section, const std::string& key, const std::string& value) {
+    config_.SectionItems().push_back({section, kGeneralSetting, key, value});
+  }
+  // A product file below the install folder; its data goes into the package
+  // unless `withChunk` is false.
+  TCOMPILE_FILE_DATA& File(const std::string& relative, const Bytes& data, std::uint16_t flags = 0,
+                           bool withChunk = true) {
+    const std::int32_t index = static_cast<std::int32_t>(config_.FileItems().size()) + 1;
+    std::string folder = "操作系统\\默认安装文件夹";
+    if (relative.find('\\') != std::string::npos) folder += "\\" + FolderOf(relative);
+    config_.FileItems().push_back({index, "D:\\构建\\" + FileNameOf(relative), folder, "",
+                                   std::int64_t(data.size()), k2020March15Noon, kProductFile, flags});
+    if (withChunk)
+      content_.Files.push_back({std::uint32_t(index), EncodeFileBlocks(content_.Mode, data.data(), data.size(), 64)});
+    return config_.FileItems().back();
+  }
+  TCOMPILE_FILE_DATA& Folder(const std::string& relative, std::uint16_t flags) {
+    config_.FileItems().push_back({0, "", "操作系统\\默认安装文件夹\\" + relative, "", -1, 0.0, kProductFolder, flags});
+    return config_.FileItems().back();
+  }
+  void Component(const std::string& filePath, std::uint8_t when, const std::string& checkKey = "",
+                 const std::string& checkValue = "") {
+    TCOMPILE_COMPONENT_DATA item;
+    item.Name = FileNameOf(filePath);
+    item.FilePath = filePath;
+    item.When = when;
+    item.CheckKey = checkKey;
+    item.CheckValue = checkValue;
+    config_.ComponentItems().push_back(item);
+  }
+
+  PackageContent& Content() {
+    content_.Config = config_.WriteStream();
+    return content_;
+  }
+  std::unique_ptr<TInstallWizard> LoadSelfContained() {
+    EXPECT_TRUE(WriteWholeFile(Paths().ExePath, TextOf(WriteSelfContained(BytesOf("MZ stub"), Content()))));
+    return Load();
+  }
+  std::unique_ptr<TInstallWizard> Load() {
+    auto wizard = std::make_unique<TInstallWizard>();
+    wizard->LoadPackage(nullptr, nullptr, nullptr);
+    return wizard;
+  }
+
+  TempFolder dir_;
+  RecordingPrompt prompt_;
+  ScopedPrompt scopedPrompt_{&prompt_};
+  RecordingLauncher launcher_;
+  TCompileInfo config_;
+  PackageContent content_;
+};
+
+class EveryMode : public InstallRunTest, public ::testing::WithParamInterface<CompressMode> {};
+
+TEST_P(EveryMode, WritesEveryFileWithItsBytesTimeAndAttributesAndRecordsIt) {
+  content_.Mode = GetParam();
+  const Bytes big = FileData(1000, 1), small = FileData(5, 2);
+  File("app.exe", big);
+  File("bin\\只读.dll", small, kFlagReadOnly);
+  File("隐藏.dat", small, kFlagHidden | kFlagOverwrite);
+  File("empty.txt", Bytes{}, 0, false);
+  Folder("数据\\日志", kFlagHidden);
+  auto wizard = LoadSelfContained();
+  wizard->RunInstall();
+
+  EXPECT_TRUE(wizard->InstallCompleted());
+  EXPECT_TRUE(prompt_.Shown.empty());
+  EXPECT_EQ(FileText(Target("app.exe")), TextOf(big));
+  EXPECT_EQ(FileText(Target("bin\\只读.dll")), TextOf(small));
+  EXPECT_EQ(FileText(Target("隐藏.dat")), TextOf(small));
+  EXPECT_EQ(FileText(Target("empty.txt")), "");
+  EXPECT_EQ(Attributes(Target("app.exe")) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+  EXPECT_EQ(Attributes(Target("bin\\只读.dll")) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+            DWORD(FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(Attributes(Target("隐藏.dat")) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+            DWORD(FILE_ATTRIBUTE_HIDDEN));
+  const DWORD folder = Attributes(Target("数据\\日志"));
+  ASSERT_NE(folder, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(folder & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(folder & FILE_ATTRIBUTE_HIDDEN);
+
+  const SYSTEMTIME written = LocalWriteTime(Target("app.exe"));
+  EXPECT_EQ(written.wYear, 2020);
+  EXPECT_EQ(written.wMonth, 3);
+  EXPECT_EQ(written.wDay, 15);
+  EXPECT_EQ(written.wHour, 12);
+  EXPECT_EQ(written.wMinute, 0);
+  EXPECT_EQ(written.wSecond, 0);
+
+  std::vector<std::string> recorded;
+  for (const TUNS_FILE_DATA& entry : wizard->UnsLib().FileEntries())
+    if (entry.Kind == 0) recorded.push_back(entry.Path);
+  for (const char* name : {"app.exe", "bin\\只读.dll", "隐藏.dat", "empty.txt"})
+    EXPECT_NE(std::find(recorded.begin(), recorded.end(), Target(name)), recorded.end()) << name;
+  EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
+  EXPECT_EQ(PendingFilesIn(Target("bin")), 0);
+  SetFileAttributesW(GbkToWide(Target("bin\\只读.dll")).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+INSTANTIATE_TEST_SUITE_P(InstallRun, EveryMode,
+                         ::testing::Values(CompressMode::Stored, CompressMode::Zlib, CompressMode::Unpack));
+
+TEST_F(InstallRunTest, AFileTimeOddSecondIsRoundedDownToAnEvenOne) {
+  File("odd.txt", FileData(3, 1)).FileTime = k2020March15Noon + 1.0 / 86400.0;  // 12:00:01
+  auto wizard = LoadSelfContained();
+  wizard->RunInstall();
+  const SYSTEMTIME written = LocalWriteTime(Target("odd.txt"));
+  EXPECT_EQ(written.wHour, 12);
+  EXPECT_EQ(written.wSecond, 0);
+}
+
+TEST_F(InstallRunTest, AnExistingFileIsKeptWithoutTheOverwriteFlagAndReplacedWithIt) {
+  File("keep.txt", FileData(10, 1));
+  File("replace.txt", FileData(10, 2), kFlagOverwrite);
+  ASSERT_TRUE(CreateFolderChain(InstallFolder()));
+  ASSERT_TRUE(WriteWholeFile(Target("keep.txt"), "user's own"));
+  ASSERT_TRUE(WriteWholeFile(Target("replace.txt"), "old copy"));
+  SetFileAttributesW(GbkToWide(Target("replace.txt")).c_str(), FILE_ATTRIBUTE_READONLY);
+  auto wizard = LoadSelfContained();
+  int progressCalls = 0;
+  wizard->SetInstallProgressHandler([&](const std::string& name, std::int64_t, std::int64_t) {
+    EXPECT_EQ(name, Target("replace.txt"));
+    ++progressCalls;
+  });
+  wizard->RunInstall();
+
+  EXPECT_EQ(FileText(Target("keep.txt")), "user's own");
+  EXPECT_EQ(FileText(Target("replace.txt")), TextOf(FileData(10, 2)));
+  EXPECT_EQ(progressCalls, 1);
+  EXPECT_EQ(wizard->BytesDone, 11);  // starts at 1; only the replaced file counts
+  EXPECT_EQ(wizard->BytesTotal, 10);
+  for (const TUNS_FILE_DATA& entry : wizard->UnsLib().FileEntries()) EXPECT_NE(entry.Path, Target("keep.txt"));
+}
+
+// The prefix decides the version: 6.1 by default, 5.1 in the winxp prefix
+// (ANZ_EXPECTED_WINDOWS names the one the test was started for).
+TEST_F(InstallRunTest, OsFilterInstallsOnlyForTheRunningWindows) {
+  File("xp.txt", FileData(4, 1)).OsFilter = "5.1";
+  File("win7.txt", FileData(4, 2)).OsFilter = "5.0,6.0,6.1";
+  File("any.txt", FileData(4, 3));
+  auto wizard = LoadSelfContained();
+  const std::string running = OsVersionText(wizard->OsVersion().dwMajorVersion, wizard->OsVersion().dwMinorVersion);
+  if (const char* expected = std::getenv("ANZ_EXPECTED_WINDOWS")) EXPECT_EQ(running, expected);
+  ASSERT_TRUE(running == "5.1" || running == "6.1") << running;
+  wizard->RunInstall();
+  EXPECT_EQ(FileExists(Target("xp.txt")), running == "5.1");
+  EXPECT_EQ(FileExists(Target("win7.txt")), running == "6.1");
+  EXPECT_TRUE(FileExists(Target("any.txt")));
+}
+
+TEST_F(InstallRunTest, ComponentsRunBeforeAndAfterCopyingUnlessTheirCheckValueExists) {
+  const std::string checkKey = "Software\\AnzInstallRunTest";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, GbkToWide(checkKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, L"Present", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"1"), 4);
+  RegCloseKey(key);
+
+  File("app.exe", FileData(4, 1));
+  Component("C:\\组件\\before.exe", 0);
+  Component("C:\\组件\\installed.exe", 0, "HKEY_CURRENT_USER\\" + checkKey, "Present");
+  Component("C:\\组件\\absent-value.exe", 0, "HKEY_CURRENT_USER\\" + checkKey, "Missing");
+  Component("C:\\组件\\absent-key.exe", 0, "HKEY_CURRENT_USER\\Software\\AnzNoSuchKey", "Present");
+  Component("C:\\组件\\Runtime Pack.MSI", 1);
+  Component("C:\\组件\\never.exe", 2);
+  launcher_.State = [&] { return FileExists(Target("app.exe")) ? std::string("after") : std::string("before"); };
+  auto wizard = LoadSelfContained();
+  wizard->RunInstall();
+  RegDeleteKeyW(HKEY_CURRENT_USER, GbkToWide(checkKey).c_str());
+
+  EXPECT_EQ(launcher_.Calls, (std::vector<std::string>{
+                                 "wait C:\\组件\\before.exe  before",
+                                 "wait C:\\组件\\absent-value.exe  before",
+                                 "wait C:\\组件\\absent-key.exe  before",
+                                 "wait msiexec.exe /i \"C:\\组件\\Runtime Pack.MSI\" after",
+                             }));
+}
+
+TEST_F(InstallRunTest, PerFileFlagsTakeEffectAfterCopying) {
+  File("服务 程序.exe", FileData(4, 1), kFlagInstallService);
+  File("server.dll", FileData(4, 2), kFlagRegisterServer | kFlagOverwrite);
+  File("readme.exe", FileData(4, 3), kFlagOpenAfterCopy);
+  File("autorun.exe", FileData(4, 4), kFlagRunKey);
+  const std::string script =
+      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\AnzInstallRunScript]\r\n\"Imported\"=\"yes\"\r\n\r\n";
+  File("settings.reg", BytesOf(script), kFlagRegistryScript | kFlagReadOnly);
+  // The COM server exists already: it is unregistered in both passes before
+  // copying, and registered once afterwards.
+  ASSERT_TRUE(CreateFolderChain(InstallFolder()));
+  ASSERT_TRUE(WriteWholeFile(Target("server.dll"), "old"));
+  auto wizard = LoadSelfContained();
+  wizard->RunInstall();
+  ASSERT_TRUE(wizard->InstallCompleted());
+
+  const std::string server = "\"" + Target("server.dll") + "\"";
+  const std::string service = "\"" + Target("服务 程序.exe") + "\"";
+  EXPECT_EQ(launcher_.Calls, (std::vector<std::string>{
+                                 "start regsvr32.exe /s/u " + server,
+                                 "start regsvr32.exe /s/u " + server,
+                                 "start " + service + " -Install",
+                                 "start regsvr32.exe /s " + server,
+                                 "open " + Target("readme.exe"),
+                             }));
+
+  std::string runValue;
+  ASSERT_TRUE(ReadRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "autorun.exe", runValue));
+  EXPECT_EQ(runValue, "\"" + Target("autorun.exe") + "\"");
+  HKEY run = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, GbkToWide(kRunKey).c_str(), 0, KEY_ALL_ACCESS, &run) == ERROR_SUCCESS) {
+    RegDeleteValueW(run, L"autorun.exe");
+    RegCloseKey(run);
+  }
+
+  EXPECT_FALSE(FileExists(Target("settings.reg")));
+  std::string imported;
+  EXPECT_TRUE(ReadRegistryString(HKEY_CURRENT_USER, "Software\\AnzInstallRunScript", "Imported", imported));
+  EXPECT_EQ(imported, "yes");
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\AnzInstallRunScript");
+}
+
+TEST_F(InstallRunTest, AnExistingServiceIsUninstalledBeforeCopying) {
+  File("svc.exe", FileData(4, 1), kFlagInstallService);
+  ASSERT_TRUE(CreateFolderChain(InstallFolder()));
+  ASSERT_TRUE(WriteWholeFile(Target("svc.exe"), "old"));
+  auto wizard = LoadSelfContained();
+  wizard->RunInstall();
+  const std::string service = "\"" + Target("svc.exe") + "\"";
+  EXPECT_EQ(launcher_.Calls, (std::vector<std::string>{"start " + service + " -unInstall",
+                                                        "start " + service + " -Install"}));
+  EXPECT_EQ(FileText(Target("svc.exe")), "old");  // no overwrite flag
+}
+
+TEST_F(InstallRunTest, AFileHeldOpenIsSkippedWithOneMessageCountedRecordedAndTheNextInstalled) {
+  File("busy.dll", FileData(300, 1), kFlagOverwrite);
+  File("next.dll", FileData(20, 2), kFlagOverwrite);
+  ASSERT_TRUE(CreateFolderChain(InstallFolder()));
+  ASSERT_TRUE(WriteWholeFile(Target("busy.dll"), "in use by another program"));
+  HANDLE held = CreateFileW(GbkToWide(Target("busy.dll")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  auto wizard = LoadSelfContained();
+  wizard->RunInstall();
+  CloseHandle(held);
+
+  ASSERT_EQ(prompt_.Shown.size(), 1u);
+  EXPECT_EQ(prompt_.Shown[0].Kind, PromptKind::Info);
+  EXPECT_EQ(prompt_.Shown[0].Text, "\"" + Target("busy.dll") + "\"" + kFileBusyMessage);
+  EXPECT_EQ(FileText(Target("busy.dll")), "in use by another program");
+  EXPECT_EQ(FileText(Target("next.dll")), TextOf(FileData(20, 2)));
+  EXPECT_EQ(wizard->BytesDone, 1 + 300 + 20);
+  bool recorded = false;
+  for (const TUNS_FILE_DATA& entry : wizard->UnsLib().FileEntries()) recorded |= entry.Path == Target("busy.dll");
+  EXPECT_TRUE(recorded);
+  EXPECT_TRUE(wizard->InstallCompleted());
+  EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
+}
+
+TEST_F(InstallRunTest, IsFileLockedNeverChangesAnExistingFile) {
+  ASSERT_TRUE(WriteWholeFile(dir_.Path() + "\\free.txt", "content"));
+  EXPECT_FALSE(TInstallWizard::IsFileLocked(dir_.Path() + "\\free.txt"));
+  EXPECT_EQ(FileText(dir_.Path() + "\\free.txt"), "content");
+  EXPECT_FALSE(TInstallWizard::IsFileLocked(dir_.Path() + "\\absent.txt"));
+  EXPECT_FALSE(FileExists(dir_.Path() + "\\absent.txt"));
+  EXPECT_TRUE(TInstallWizard::IsFileLocked(dir_.Path() + "\\no folder\\x.txt"));
+  EXPECT_TRUE(TInstallWizard::IsFileLocked(dir_.Path()));
+}
+
+class MediaInstallTest : public InstallRunTest {
+ protected:
+  // Two files of 600 bytes in 64-byte blocks over volumes of 500 bytes: the
+  // first spans volumes 1 and 2.
+  std::unique_ptr<TInstallWizard> LoadMedia() {
+    Paths().MediaFolder = dir_.Path() + "\\光盘\\";
+    EXPECT_TRUE(CreateFolderChain(Paths().MediaFolder + "Data"));
+    Bytes setupDat = WriteMedia(Content(), 500, [&](std::uint32_t n, const Bytes& bytes) {
+      EXPECT_TRUE(WriteWholeFile(Paths().MediaFolder + VolumeFileName(n), TextOf(bytes)));
+    });
+    EXPECT_TRUE(WriteWholeFile(Paths().ExeFolder + "_Setup.dat", TextOf(setupDat)));
+    return Load();
+  }
+};
+
+TEST_F(MediaInstallTest, AFileSpanningVolumesIsTheConcatenationOfItsChunks) {
+  File("first.bin", FileData(600, 1));
+  File("second.bin", FileData(600, 2));
+  auto wizard = LoadMedia();
+  ASSERT_GT(wizard->Chunks().size(), 2u);
+  wizard->RunInstall();
+  EXPECT_EQ(FileText(Target("first.bin")), TextOf(FileData(600, 1)));
+  EXPECT_EQ(FileText(Target("second.bin")), TextOf(FileData(600, 2)));
+  EXPECT_TRUE(prompt_.Shown.empty());
+}
+
+TEST_F(MediaInstallTest, AMissingVolumeIsPromptedForThreeTimesThenTheQuitIsRequested) {
+  File("first.bin", FileData(600, 1));
+  auto wizard = LoadMedia();
+  ASSERT_TRUE(FileExists(Paths().MediaFolder + VolumeFileName(2)));
+  ASSERT_TRUE(DeleteFileIfExists(Paths().MediaFolder + VolumeFileName(2)));
+  wizard->RunInstall();
+
+  ASSERT_EQ(prompt_.Shown.size(), 3u);
+  for (const auto& shown : prompt_.Shown) EXPECT_EQ(shown.Text, kInsertDiscMessage);
+  EXPECT_TRUE(QuitRequested());
+  // The half-written file never takes the target's place.
+  EXPECT_FALSE(FileExists(Target("first.bin")));
+  EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
+  EXPECT_TRUE(wizard->InstallCompleted());  // the run itself goes on
+}
+
+TEST_F(InstallRunTest, AnErrorMidRunLeavesNoUninstallerNoHalfFileAndTheRunIncomplete) {
+  Setting("Compile", "卸载程序", "启用");
+  Setting("Compile", "卸载程序名称", "卸载.exe");
+  Setting("Compile", "卸载程序存放位置", "操作系统\\默认安装文件夹");
+  File("good.txt", FileData(100, 1));
+  File("damaged.txt", FileData(100, 2), kFlagOverwrite);
+  File("after.txt", FileData(100, 3));
+  Component("C:\\组件\\after.exe", 1);
+  content_.Mode = CompressMode::Zlib;
+  ASSERT_TRUE(CreateFolderChain(InstallFolder()));
+  ASSERT_TRUE(WriteWholeFile(Target("damaged.txt"), "the good old copy"));
+  // The second file's blocks no longer inflate.
+  for (Bytes& block : content_.Files[1].Blocks)
+    for (std::size_t i = 2; i < block.size(); ++i) block[i] ^= 0x5A;
+  auto wizard = LoadSelfContained();
+  EXPECT_ANY_THROW(wizard->RunInstall());
+
+  EXPECT_FALSE(wizard->InstallCompleted());
+  EXPECT_EQ(FileText(Target("good.txt")), TextOf(FileData(100, 1)));
+  EXPECT_EQ(FileText(Target("damaged.txt")), "the good old copy");
+  EXPECT_FALSE(FileExists(Target("after.txt")));
+  EXPECT_FALSE(FileExists(Target("卸载.exe")));
+  EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
+  EXPECT_TRUE(launcher_.Calls.empty());
+}
+
+TEST(ResolveTargets, PointsShortcutsAndEndActionsAtTheTargets) {
+  TempFolder dir;
+  TInstallWizard wizard;
+  wizard.Parms().InstallFolder = dir.Path() + "\\产品";
+  TCompileInfo& config = wizard.CompileInfo();
+  config.FileItems().push_back({1, "D:\\src\\App.exe", "操作系统\\默认安装文件夹\\bin", "", 3, 0, kProductFile, 0});
+  config.FileItems().push_back({0, "", "操作系统\\默认安装文件夹\\data", "", -1, 0, kProductFolder, 0});
+  config.FileItems().push_back({2, "C:\\temp\\x.bmp", "C:\\temp\\x.bmp", "", 3, 0, kSupportFile, 0});
+  TCOMPILE_SHOTCUT_DATA exact, otherCase, empty;
+  exact.Target = "D:\\src\\App.exe";
+  exact.IconFile = "D:\\src\\App.exe";
+  otherCase.Target = "d:\\src\\app.exe";
+  config.ShortcutItems() = {exact, otherCase, empty};
+  config.SectionItems().push_back({"安装结束", kGeneralSetting, "启动应用程序", "运行,d:\\SRC\\app.exe"});
+  config.SectionItems().push_back({"安装结束", kGeneralSetting, "启动Readme文件", "说明,D:\\src\\readme.txt"});
+  wizard.ResolveTargets();
+
+  const std::string app = dir.Path() + "\\产品\\bin\\App.exe";
+  EXPECT_EQ(config.FileItems()[0].Path, app);
+  EXPECT_EQ(config.FileItems()[1].Path, dir.Path() + "\\产品\\data\\");
+  EXPECT_EQ(config.FileItems()[2].Path, "C:\\temp\\x.bmp");
+  EXPECT_EQ(config.ShortcutItems()[0].Target, app);
+  EXPECT_EQ(config.ShortcutItems()[0].IconFile, app);
+  EXPECT_EQ(config.ShortcutItems()[1].Target, "d:\\src\\app.exe");
+  EXPECT_EQ(config.ShortcutItems()[2].Target, dir.Path() + "\\产品\\data\\");
+  EXPECT_EQ(TCompileInfo::SecondItemOf(config.GetValue("安装结束", "启动应用程序")), app);
+  EXPECT_EQ(config.GetValue("安装结束", "启动Readme文件"), "说明,D:\\src\\readme.txt");
+}
+
+}  // namespace
+}  // namespace anz
