@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# A silent installation by Setup.exe under Wine, in a Windows 7 and a
+# Windows XP prefix: every file with its bytes and time, the overwrite rule,
+# the Windows version filter, a folder item, a read-only file and the
+# application started at the end.
+#   install.sh BIN_DIR SCRIPTS_DIR WORK_DIR [NATIVE_BIN_DIR]
+BIN=$1 SCRIPTS=$2 WORK=$3
+NATIVE=${4:-$BIN/../../native/bin}
+source "$(dirname "$0")/lib.sh"
+
+rm -rf "$WORK" && mkdir -p "$WORK/src"
+winpath() { echo "Z:$(tr / '\\' <<<"$1")"; }
+
+# The product: an application (a program that ends at once), data files.
+src=$WORK/src
+cp "$BIN/anz_exit_now.exe" "$src/app.exe"
+head -c 300000 /dev/urandom >"$src/data.bin"
+echo "installed copy" >"$src/keep.txt"
+echo "for XP" >"$src/xp.txt"
+echo "for 7" >"$src/win7.txt"
+echo "read only" >"$src/ro.txt"
+touch -d '2021-06-01 10:20:31' "$src/data.bin"
+
+cat >"$WORK/setup.toml" <<TOML
+[product]
+name = "E2E 安装"
+version = "1.0"
+
+[page.install_folder]
+default = 'C:\anz-e2e\%产品名称%'
+
+[build]
+compression = 1
+
+[[files]]
+source = "src/app.exe"
+dest = '操作系统\默认安装文件夹\bin'
+
+[[files]]
+source = "src/data.bin"
+dest = '操作系统\默认安装文件夹'
+
+[[files]]
+source = "src/keep.txt"
+dest = '操作系统\默认安装文件夹'
+flags = []
+
+[[files]]
+source = "src/xp.txt"
+dest = '操作系统\默认安装文件夹'
+os = ["5.1"]
+
+[[files]]
+source = "src/win7.txt"
+dest = '操作系统\默认安装文件夹'
+os = ["6.0", "6.1"]
+
+[[files]]
+source = "src/ro.txt"
+dest = '操作系统\默认安装文件夹'
+flags = ["overwrite", "read_only"]
+
+[[files]]
+folder = '操作系统\默认安装文件夹\日志'
+
+[[settings]]
+section = "安装结束"
+key = "启动应用程序"
+value = '运行,$(winpath "$src/app.exe")'
+TOML
+"$NATIVE/setup-build" "$WORK/setup.toml" -o "$WORK/Setup.exe" --stub "$BIN/Setup.exe" --helpers "$BIN" \
+  >"$WORK/build.log" 2>&1 || { cat "$WORK/build.log"; fail "setup-build"; finish; }
+
+for windows in win7 winxp; do
+  prefix=$WORK/$windows
+  fresh_prefix "$BIN/../wine/$windows" "$prefix"
+  target="$prefix/drive_c/anz-e2e/E2E 安装"
+  mkdir -p "$target"
+  echo "the user's own" >"$target/keep.txt"
+  # A parameter keeps Setup.exe from relaunching itself elevated.
+  run_traced "$prefix" "$WORK/$windows.trace" "$WORK/Setup.exe" x
+  for f in bin/app.exe data.bin ro.txt; do
+    cmp -s "$src/$(basename "$f")" "$target/$f" || fail "$windows: $f differs or is missing"
+  done
+  expect_eq "$windows: keep.txt without the overwrite flag" "the user's own" "$(cat "$target/keep.txt")"
+  if [ $windows = winxp ]; then expected="xp.txt"; else expected="win7.txt"; fi
+  expect_eq "$windows: files of the version filter" "$expected" \
+    "$(cd "$target" && ls xp.txt win7.txt 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
+  [ -d "$target/日志" ] || fail "$windows: the folder item was not created"
+  # Wine shows read-only as a file without write permission bits.
+  [[ "$(stat -c %A "$target/ro.txt")" != *w* ]] || fail "$windows: ro.txt is not read-only"
+  source_time=$(stat -c %Y "$src/data.bin")
+  expect_eq "$windows: last-write time (even seconds)" $((source_time - source_time % 2)) \
+    "$(stat -c %Y "$target/data.bin")"
+  [ -z "$(find "$target" -name '~*.tmp')" ] || fail "$windows: a temporary file was left behind"
+  grep -q 'CreateProcessInternalW app .*anz-e2e.*bin.*app\.exe' "$WORK/$windows.trace" ||
+    fail "$windows: the application was not started at the end"
+done
+finish
