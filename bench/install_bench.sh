@@ -17,7 +17,7 @@ rm -rf "$WORK" && mkdir -p "$WORK/src"
 # Four files: half text-like (compressible), half random.
 per=$((MB / 4))
 for i in 1 2; do
-  yes "Anzhuang install benchmark line $i, some words repeated to compress" | head -c "${per}M" >"$WORK/src/text$i.txt"
+  (yes "Anzhuang install benchmark line $i, some words repeated to compress" || true) | head -c "${per}M" >"$WORK/src/text$i.txt"
   head -c "${per}M" /dev/urandom >"$WORK/src/random$i.bin"
 done
 bytes=$(du -cb "$WORK/src"/* | tail -1 | cut -f1)
@@ -53,6 +53,8 @@ TOML
     --helpers "$WIN" >/dev/null
   start=$(date +%s%N)
   "$SCRIPTS/wine-run" "$WORK/Setup$mode.exe" x </dev/null >/dev/null 2>&1 || true
+  # The loader may return before the GUI program ends: wait for it.
+  while pgrep -f "Setup$mode.exe" >/dev/null; do sleep 0.05; done
   sync; end=$(date +%s%N)
   cmp -s "$WORK/src/random2.bin" "$prefix/drive_c/bench$mode/random2.bin" || echo "mode $mode: install incomplete!"
   report "Setup.exe under Wine, mode $mode" "$start" "$end"
