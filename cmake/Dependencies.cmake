@@ -1,6 +1,10 @@
 # Third-party code, all from Debian's archive (scripts/bootstrap installs it).
 
-# zlib: the native package or the MinGW one below the find root.
+# zlib: the native package or the MinGW one below the find root; the Windows
+# programs link it statically (no zlib1.dll beside Setup.exe).
+if(WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
 find_package(ZLIB REQUIRED)
 
 # GoogleTest from its sources, so that the cross build gets its own runner.

@@ -222,13 +222,25 @@ void PumpMessages() {
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
-HWND MusicWindow() { return FindWindowExW(HWND_MESSAGE, nullptr, helper::kMusicWindowClass, nullptr); }
+// The music library's notify window of this process (tests of other
+// processes may run at the same time and have their own).
+HWND MusicWindow() {
+  HWND window = nullptr;
+  while ((window = FindWindowExW(HWND_MESSAGE, window, helper::kMusicWindowClass, nullptr))) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) return window;
+  }
+  return nullptr;
+}
 
 class MusicTest : public ::testing::Test {
  protected:
   void SetUp() override {
     wav_ = helpers_.Path("背景 音乐.wav");
-    ASSERT_TRUE(WriteWholeFile(wav_, SilentWav(16000)));
+    // Two minutes of 8 kHz silence: playback never ends by itself during a
+    // test, so every end of a piece the test sees is one it posted.
+    ASSERT_TRUE(WriteWholeFile(wav_, SilentWav(8000 * 120)));
   }
   HelperCopies helpers_;
   std::string wav_;
