@@ -10,6 +10,12 @@
 
 namespace anz {
 
+std::string FileContent(const std::string& path) {
+  std::string bytes;
+  ReadWholeFile(path, bytes);
+  return bytes;
+}
+
 TempFolder::TempFolder() : path_(TempFolderPath() + "anz-test-" + NewGuidName()) {
   CreateFolderChain(path_);
 }

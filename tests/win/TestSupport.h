@@ -35,6 +35,9 @@ class ScopedPrompt {
   ~ScopedPrompt() { SetCurrentPrompt(nullptr); }
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string FileContent(const std::string& path);
+
 // A fresh folder below the temporary folder, removed with its content.
 class TempFolder {
  public:

@@ -26,25 +26,12 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string ReadWholeFile(const std::string& path) {
-  HANDLE file = CreateFileW(GbkToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
-  std::string bytes;
-  if (file == INVALID_HANDLE_VALUE) return bytes;
-  bytes.resize(GetFileSize(file, nullptr));
-  DWORD read = 0;
-  ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-  CloseHandle(file);
-  bytes.resize(read);
-  return bytes;
-}
-
 std::string TextOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
 Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // The helper libraries built beside this test program.
 Bytes BuiltLibrary(const char* name) {
-  return BytesOf(ReadWholeFile(JoinPath(FolderOf(ModulePath()), name)));
+  return BytesOf(FileContent(JoinPath(FolderOf(ModulePath()), name)));
 }
 
 Bytes FileData(std::size_t size, unsigned seed) {
@@ -219,13 +206,13 @@ TEST_P(EveryMode, HeaderBlockLibrariesAndProgress) {
     EXPECT_EQ(FolderOf(libraries[i]) + "\\", TempFolderPath());
     EXPECT_EQ(FileNameOf(libraries[i]).size(), 36u + 4u);
     EXPECT_TRUE(libraries[i].ends_with(".dll"));
-    EXPECT_EQ(ReadWholeFile(libraries[i]), TextOf(*images[i]));
+    EXPECT_EQ(FileContent(libraries[i]), TextOf(*images[i]));
   }
   // Support files decoded; the product file is not extracted at load time.
   const std::string folder = wizard.SupportFolder();
-  EXPECT_EQ(ReadWholeFile(folder + "\\welcome.bmp"), TextOf(picture));
-  EXPECT_EQ(ReadWholeFile(folder + "\\readme.txt"), TextOf(document));
-  EXPECT_EQ(ReadWholeFile(folder + "\\vcredist\\setup.exe"), TextOf(component));
+  EXPECT_EQ(FileContent(folder + "\\welcome.bmp"), TextOf(picture));
+  EXPECT_EQ(FileContent(folder + "\\readme.txt"), TextOf(document));
+  EXPECT_EQ(FileContent(folder + "\\vcredist\\setup.exe"), TextOf(component));
   EXPECT_EQ(wizard.CompileInfo().FileItems()[0].Path, "C:\\Build\\app.exe");
 
   // Progress after every block: 5 + 1 + 3 blocks of at most 100 bytes.
@@ -280,10 +267,10 @@ TEST_F(PackageReaderTest, SupportFilesAndTheSettingsThatNameThem) {
     EXPECT_EQ(item.Folder, files[i].source);
     EXPECT_EQ(item.Path, files[i].target);
     EXPECT_TRUE(FileExists(files[i].target)) << files[i].target;
-    EXPECT_EQ(ReadWholeFile(files[i].target).size(), files[i].size) << files[i].target;
+    EXPECT_EQ(FileContent(files[i].target).size(), files[i].size) << files[i].target;
     EXPECT_TRUE(Listed(files[i].target));
   }
-  EXPECT_EQ(ReadWholeFile(folder + "\\logo.bmp"), TextOf(FileData(60, 5)));
+  EXPECT_EQ(FileContent(folder + "\\logo.bmp"), TextOf(FileData(60, 5)));
 
   EXPECT_EQ(info.GetValue("欢迎", "图片"), folder + "\\Welcome.bmp");
   EXPECT_EQ(info.GetValue("", "标志一"), folder + "\\logo.bmp");
@@ -308,8 +295,8 @@ TEST_F(PackageReaderTest, AFileOnThreeVolumesIsTheirConcatenation) {
   for (const ChunkEntry& e : wizard.Chunks())
     if (e.FileIndex == 1) volumes.push_back(e.Volume);
   EXPECT_EQ(volumes, (std::vector<std::uint32_t>{1, 2, 3}));
-  EXPECT_EQ(ReadWholeFile(wizard.SupportFolder() + "\\big.bin"), TextOf(data));
-  EXPECT_EQ(ReadWholeFile(wizard.SupportFolder() + "\\small.bin"), TextOf(FileData(20, 3)));
+  EXPECT_EQ(FileContent(wizard.SupportFolder() + "\\big.bin"), TextOf(data));
+  EXPECT_EQ(FileContent(wizard.SupportFolder() + "\\small.bin"), TextOf(FileData(20, 3)));
   EXPECT_EQ(wizard.BytesDone, wizard.BytesTotal + 1);
 }
 
@@ -333,7 +320,7 @@ TEST_F(PackageReaderTest, NoChunksNoUninstallerAndArbitraryReservedBytes) {
   EXPECT_EQ(wizard.CompileInfo().FileItems().size(), 2u);
   for (const char* name : {"\\a.bmp", "\\b.ini"}) {
     EXPECT_TRUE(FileExists(wizard.SupportFolder() + name));
-    EXPECT_EQ(ReadWholeFile(wizard.SupportFolder() + name), "");
+    EXPECT_EQ(FileContent(wizard.SupportFolder() + name), "");
   }
   EXPECT_EQ(wizard.BytesDone, 1);
 }
@@ -451,7 +438,7 @@ TEST_F(PackageReaderTest, ProductChunksReportToTheInstallHandlerAndUseTheOwnLoad
     OutputFile output(target);
     wizard.CopyInstallChunk(chunk.Offset, chunk.Length, output, *source);
   }
-  EXPECT_EQ(ReadWholeFile(target), TextOf(product));
+  EXPECT_EQ(FileContent(target), TextOf(product));
   EXPECT_EQ(installed, (std::vector<std::int64_t>{100, 200, 250}));
   EXPECT_EQ(loadCalls, 0);
 }

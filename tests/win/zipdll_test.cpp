@@ -44,18 +44,6 @@ Bytes RandomBytes(std::size_t size, unsigned seed) {
   return out;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  HANDLE file = CreateFileW(GbkToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  std::string bytes;
-  if (file == INVALID_HANDLE_VALUE) return bytes;
-  bytes.resize(GetFileSize(file, nullptr));
-  DWORD read = 0;
-  ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-  CloseHandle(file);
-  bytes.resize(read);
-  return bytes;
-}
-
 // The helper libraries copied into a temporary folder whose name holds
 // Chinese text, as Setup.exe writes them to the temporary folder.
 class HelperCopies {
@@ -64,7 +52,7 @@ class HelperCopies {
     folder_ = JoinPath(temp_.Path(), "帮助 库");
     CreateFolderChain(folder_);
     for (const char* name : {"unpack.dll", "codec.dll", "music.dll"})
-      WriteWholeFile(Path(name), ReadWholeFile(BuiltLibrary(name)));
+      WriteWholeFile(Path(name), FileContent(BuiltLibrary(name)));
   }
   std::string Path(const std::string& name) const { return JoinPath(folder_, name); }
   std::string Folder() const { return folder_; }
