@@ -458,8 +458,8 @@ class ManifestReader {
     return WriteCommaList(names);
   }
 
-  std::string FieldValue(const ManifestField& spec, const toml::node& node, const std::string& field) {
-    switch (spec.form) {
+  std::string FieldValue(const ManifestField& entry, const toml::node& node, const std::string& field) {
+    switch (entry.form) {
       case FieldForm::Text: return Gbk(node, field);
       case FieldForm::YesFlag: return YesNo(node, field, setting::kYes, "否");
       case FieldForm::EnableFlag: return YesNo(node, field, setting::kEnabled, "禁用");
@@ -484,7 +484,7 @@ class ManifestReader {
 
   void CheckFieldTables() const {
     std::map<std::string, std::vector<std::string_view>> keysOf;
-    for (const ManifestField& spec : ManifestFields()) keysOf[std::string(spec.table)].push_back(spec.key);
+    for (const ManifestField& entry : ManifestFields()) keysOf[std::string(entry.table)].push_back(entry.key);
     keysOf["product"].push_back("guid");
     keysOf["languages"].push_back("file");
     keysOf["build"] = {"compression", "block_size", "volume_size", "setup_icon"};
@@ -525,15 +525,15 @@ class ManifestReader {
 
   void AddFieldsOf(std::string_view table) {
     const toml::table* values = FieldTable(table);
-    for (const ManifestField& spec : ManifestFields()) {
-      if (spec.table != table) continue;
-      const toml::node* node = values ? values->get(spec.key) : nullptr;
-      if (spec.form == FieldForm::Compression) {
-        AddSetting(spec.section, spec.kind, spec.name, std::to_string(static_cast<int>(plan_.Mode)));
+    for (const ManifestField& entry : ManifestFields()) {
+      if (entry.table != table) continue;
+      const toml::node* node = values ? values->get(entry.key) : nullptr;
+      if (entry.form == FieldForm::Compression) {
+        AddSetting(entry.section, entry.kind, entry.name, std::to_string(static_cast<int>(plan_.Mode)));
         continue;
       }
       if (!node) continue;
-      AddSetting(spec.section, spec.kind, spec.name, FieldValue(spec, *node, Join(std::string(table), spec.key)));
+      AddSetting(entry.section, entry.kind, entry.name, FieldValue(entry, *node, Join(std::string(table), entry.key)));
     }
   }
 
