@@ -63,9 +63,14 @@ TOML
   report "setup-inspect extract (native), mode $mode" "$start" "$end"
   if [ -f "$WIN/setup-inspect.exe" ]; then
     start=$(date +%s%N)
-    "$SCRIPTS/wine-run" "$WIN/setup-inspect.exe" extract "$WORK/Setup$mode.exe" -o "$WORK/wx$mode" </dev/null >/dev/null 2>&1 || true
-    sync; end=$(date +%s%N)
-    report "setup-inspect extract (Wine), mode $mode" "$start" "$end"
+    # Relative names: the Windows program does not take Unix paths.
+    if (cd "$WORK" && "$SCRIPTS/wine-run" "$WIN/setup-inspect.exe" extract "Setup$mode.exe" -o "wx$mode" \
+          </dev/null >/dev/null 2>&1); then
+      sync; end=$(date +%s%N)
+      report "setup-inspect extract (Wine), mode $mode" "$start" "$end"
+    else
+      echo "setup-inspect extract (Wine), mode $mode: failed"
+    fi
   fi
   rm -rf "$WORK/x$mode" "$WORK/wx$mode" "$prefix/drive_c/bench$mode"
 done
