@@ -80,7 +80,10 @@ for windows in win7 winxp; do
   # A parameter keeps Setup.exe from relaunching itself elevated.
   run_traced "$prefix" "$WORK/$windows.trace" "$WORK/Setup.exe" x
   # The loader may return before the GUI program ends: wait for it.
-  while pgrep -f "$WORK/Setup.exe" >/dev/null || pgrep -f 'Setup\.exe x' >/dev/null; do sleep 0.1; done
+  for _ in $(seq 600); do
+    pgrep -f "$WORK/Setup.exe" >/dev/null || pgrep -f 'Setup\.exe x' >/dev/null || break
+    sleep 0.1
+  done
   for f in bin/app.exe data.bin ro.txt; do
     cmp -s "$src/$(basename "$f")" "$target/$f" || fail "$windows: $f differs or is missing"
   done
