@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <ole2.h>
 
 #include <exception>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/Prompts.h"
 #include "platform/System.h"
 #include "text/GbkText.h"
+#include "ui/WizardHost.h"
 
 namespace anz {
 namespace {
@@ -43,21 +45,42 @@ struct LoadingCallbacks {
   }
 };
 
+// The wizard host, run modally. An error that ended the installation run is
+// reported while the wizard still shows; the wizard then closes. Returns
+// false in that case.
+bool RunWizard(TInstallWizard& wizard) {
+  TFrmSetup host(wizard);
+  try {
+    host.ShowModal();
+  } catch (const SilentAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    ShowWarning(FailureMessage(e.what()));
+    return false;
+  }
+  return true;
+}
+
 // Steps 5 to 15 of the main routine, once the wizard exists and this process
-// is the one that installs.
-void LoadAndInstall(TInstallWizard& wizard) {
+// is the one that installs. Returns the exit code.
+int LoadAndInstall(TInstallWizard& wizard) {
   LoadingCallbacks callbacks{wizard};
   wizard.LoadPackage([&] { callbacks.OnChooseLanguage(); }, [&] { callbacks.OnShowLoading(); },
                      [&] { callbacks.OnCloseLoading(); });
   MessageCaption = wizard.CompileInfo().GetProductName();
   if (!wizard.Parms().MessageBefore.empty()) ShowInfo(wizard.Parms().MessageBefore);
-  if (wizard.PackageMarker() == 0) return;
-  // With pages the wizard host would run here and its progress page call
-  // RunInstall. The host window is not built yet, so a configuration with
-  // pages installs silently too, with the defaults the pages would offer.
-  wizard.RunInstall();
-  if (!wizard.InstallCompleted() || QuitRequested()) return;
+  if (wizard.PackageMarker() == 0) return 0;
+  if (wizard.HasWizardPages()) {
+    OleInitialize(nullptr);  // the document view may host the system's HTML view
+    bool ran = RunWizard(wizard);
+    OleUninitialize();
+    if (!ran) return 2;
+  } else {
+    wizard.RunInstall();
+  }
+  if (!wizard.InstallCompleted() || QuitRequested()) return 0;
   RunEndActions(wizard);
+  return 0;
 }
 
 }  // namespace
@@ -99,7 +122,7 @@ int RunSetup(int parameterCount) {
     return 0;
   }
   try {
-    LoadAndInstall(*wizard);
+    return LoadAndInstall(*wizard);
   } catch (const SilentAbort&) {
     throw;
   } catch (const std::exception& e) {
@@ -109,7 +132,6 @@ int RunSetup(int parameterCount) {
     ShowWarning(FailureMessage(e.what()));
     return 2;
   }
-  return 0;
 }
 
 }  // namespace anz

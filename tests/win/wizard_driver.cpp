@@ -1,0 +1,216 @@
+// Drives the setup's windows from outside, as a user would, for the tests:
+// finds a top-level window by its exact title, reads its controls, clicks
+// and types, and answers message boxes. Run in the same Wine prefix.
+//   wizard_driver wait TITLE [SECONDS]     a visible window of that title exists
+//   wizard_driver gone TITLE [SECONDS]     no visible window of that title is left
+//   wizard_driver dump TITLE               the window and its controls, a line each:
+//       NAME <tab> CLASS <tab> visible <tab> enabled <tab> checked <tab> x,y,w,h <tab> TEXT
+//   wizard_driver click TITLE NAME         presses a button or check box, or clicks a label
+//   wizard_driver settext TITLE NAME TEXT  types into an edit box
+//   wizard_driver answer TITLE yes|no|ok   presses that button of the message box of that title
+//   wizard_driver close TITLE              asks the window to close, as its close box does
+//   wizard_driver fit TITLE                lists the visible labels whose text does not fit
+// Titles, names and texts are UTF-8; exit status 0 on success, 1 otherwise.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring TextOf(HWND window) {
+  int length = static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  length = static_cast<int>(SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(length + 1),
+                                         reinterpret_cast<LPARAM>(text.data())));
+  text.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+std::wstring NameOf(HWND window) {
+  auto atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(GetPropW(window, L"AnzName")));
+  if (!atom) return L"-";
+  wchar_t name[128] = {};
+  GlobalGetAtomNameW(atom, name, 128);
+  return name;
+}
+
+struct Search {
+  std::wstring Title;
+  std::wstring Class;  // empty: any
+  HWND Found = nullptr;
+};
+
+BOOL CALLBACK FindTopLevel(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  if (!IsWindowVisible(window) || TextOf(window) != search->Title) return TRUE;
+  if (!search->Class.empty() && ClassOf(window) != search->Class) return TRUE;
+  search->Found = window;
+  return FALSE;
+}
+
+HWND FindWindowTitled(const std::wstring& title, const std::wstring& className = L"") {
+  Search search{title, className};
+  EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+std::vector<HWND> Descendants(HWND window) {
+  std::vector<HWND> all;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM param) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
+HWND ControlNamed(HWND window, const std::wstring& name) {
+  for (HWND child : Descendants(window)) {
+    if (NameOf(child) == name) return child;
+  }
+  return nullptr;
+}
+
+std::string Escaped(const std::wstring& text) {
+  std::string out;
+  for (char c : Utf8(text)) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else out += c;
+  }
+  return out;
+}
+
+void DumpLine(HWND top, HWND window, const std::wstring& name) {
+  RECT r;
+  GetWindowRect(window, &r);
+  MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&r), 2);
+  if (window == top) GetClientRect(top, &r);
+  std::wstring cls = ClassOf(window);
+  LRESULT checked = cls == L"Button" || cls == L"BUTTON" ? SendMessageW(window, BM_GETCHECK, 0, 0) : 0;
+  std::printf("%s\t%s\t%d\t%d\t%d\t%ld,%ld,%ld,%ld\t%s\n", Utf8(name).c_str(), Utf8(cls).c_str(),
+              IsWindowVisible(window) ? 1 : 0, IsWindowEnabled(window) ? 1 : 0, static_cast<int>(checked), r.left,
+              r.top, r.right - r.left, r.bottom - r.top, Escaped(TextOf(window)).c_str());
+}
+
+bool WaitFor(const std::wstring& title, int seconds, bool present) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    bool found = FindWindowTitled(title) != nullptr;
+    if (found == present) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+// The font the setup gives a label of that style (stored with the label).
+HFONT FontForStyle(int style, int dpi) {
+  int height = style == 3 ? 16 : 12;
+  int weight = style == 2 || style == 3 ? FW_BOLD : FW_NORMAL;
+  return CreateFontW(-MulDiv(height, dpi, 96), 0, 0, 0, weight, FALSE, style == 4, FALSE, GB2312_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     L"宋体");
+}
+
+// Every visible named label whose text needs more room than it has.
+int CheckFit(HWND top) {
+  HDC screen = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  int cut = 0;
+  for (HWND child : Descendants(top)) {
+    if (ClassOf(child) != L"Static" && ClassOf(child) != L"STATIC") continue;
+    if (!IsWindowVisible(child) || NameOf(child) == L"-") continue;
+    std::wstring text = TextOf(child);
+    if (text.empty()) continue;
+    int style = static_cast<int>(reinterpret_cast<ULONG_PTR>(GetPropW(child, L"AnzFont")));
+    bool wraps = (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_LEFT;
+    RECT r;
+    GetClientRect(child, &r);
+    HFONT font = FontForStyle(style - 1, dpi);
+    HGDIOBJ old = SelectObject(screen, font);
+    RECT need{0, 0, wraps ? r.right : 100000, 0};
+    DrawTextW(screen, text.c_str(), -1, &need, DT_CALCRECT | (wraps ? DT_WORDBREAK : 0));
+    SelectObject(screen, old);
+    DeleteObject(font);
+    if (need.right > r.right || need.bottom > r.bottom) {
+      std::printf("%s needs %ldx%ld, has %ldx%ld: %s\n", Utf8(NameOf(child)).c_str(), need.right, need.bottom,
+                  r.right, r.bottom, Escaped(text).c_str());
+      ++cut;
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  return cut == 0 ? 0 : 1;
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "wizard_driver: %s\n", what);
+  return 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return Fail("usage: wizard_driver COMMAND TITLE [ARGS]");
+  std::wstring command = argv[1];
+  std::wstring title = argv[2];
+  int seconds = argc > 3 ? _wtoi(argv[3]) : 30;
+  if (command == L"wait") return WaitFor(title, seconds, true) ? 0 : Fail("no such window");
+  if (command == L"gone") return WaitFor(title, seconds, false) ? 0 : Fail("the window is still there");
+
+  HWND top = FindWindowTitled(title, command == L"answer" ? L"#32770" : L"");
+  if (!top) return Fail("no such window");
+  if (command == L"dump") {
+    DumpLine(top, top, L"@window");
+    for (HWND child : Descendants(top)) DumpLine(top, child, NameOf(child));
+    return 0;
+  }
+  if (command == L"close") {
+    PostMessageW(top, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (command == L"fit") return CheckFit(top);
+  if (command == L"answer" && argc > 3) {
+    std::wstring which = argv[3];
+    int id = which == L"yes" ? IDYES : which == L"no" ? IDNO : IDOK;
+    HWND button = GetDlgItem(top, id);
+    if (!button) return Fail("the message box has no such button");
+    PostMessageW(button, BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (argc < 4) return Fail("which control?");
+  HWND control = ControlNamed(top, argv[3]);
+  if (!control) return Fail("no control of that name");
+  if (command == L"click") {
+    std::wstring cls = ClassOf(control);
+    if (cls == L"Button" || cls == L"BUTTON") {
+      PostMessageW(control, BM_CLICK, 0, 0);
+    } else {
+      PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+      PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
+    }
+    return 0;
+  }
+  if (command == L"settext" && argc > 4) {
+    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]));
+    return 0;
+  }
+  return Fail("unknown command");
+}
