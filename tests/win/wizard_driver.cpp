@@ -13,6 +13,9 @@
 // Titles, names and texts are UTF-8; exit status 0 on success, 1 otherwise.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,19 +30,28 @@ std::string Utf8(const std::wstring& text) {
   return out;
 }
 
-std::wstring TextOf(HWND window) {
-  int length = static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  length = static_cast<int>(SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(length + 1),
-                                         reinterpret_cast<LPARAM>(text.data())));
-  text.resize(static_cast<std::size_t>(length > 0 ? length : 0));
-  return text;
-}
-
 std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
   return name;
+}
+
+// The text of a window of another process. Only edit boxes keep their text
+// to themselves and must be asked: a busy setup answers a sent message only
+// when it next looks at its queue, so the others are read without asking.
+std::wstring TextOf(HWND window) {
+  std::wstring cls = ClassOf(window);
+  bool asks = cls == L"Edit" || cls.find(L"RichEdit") == 0 || cls.find(L"RICHEDIT") == 0;
+  std::wstring text(65536, L'\0');
+  DWORD_PTR length = 0;
+  if (asks) {
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
+                        10000, &length);
+  } else {
+    length = static_cast<DWORD_PTR>(GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
+  }
+  text.resize(length);
+  return text;
 }
 
 std::wstring NameOf(HWND window) {
@@ -121,11 +133,12 @@ bool WaitFor(const std::wstring& title, int seconds, bool present) {
   return false;
 }
 
-// The font the setup gives a label of that style (stored with the label).
+// The font the setup gives a label of that style (normal, bold, title,
+// underlined; stored with the label).
 HFONT FontForStyle(int style, int dpi) {
-  int height = style == 3 ? 16 : 12;
-  int weight = style == 2 || style == 3 ? FW_BOLD : FW_NORMAL;
-  return CreateFontW(-MulDiv(height, dpi, 96), 0, 0, 0, weight, FALSE, style == 4, FALSE, GB2312_CHARSET,
+  int height = style == 2 ? 16 : 12;
+  int weight = style == 1 || style == 2 ? FW_BOLD : FW_NORMAL;
+  return CreateFontW(-MulDiv(height, dpi, 96), 0, 0, 0, weight, FALSE, style == 3, FALSE, GB2312_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                      L"宋体");
 }
@@ -168,6 +181,7 @@ int Fail(const char* what) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);  // lines end with LF only
   if (argc < 3) return Fail("usage: wizard_driver COMMAND TITLE [ARGS]");
   std::wstring command = argv[1];
   std::wstring title = argv[2];
