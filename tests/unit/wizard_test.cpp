@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "lang/LanguagePack.h"
+#include "ui/core/ChoicePages.h"
 #include "ui/core/DocumentText.h"
 #include "ui/core/FinishOptions.h"
 #include "ui/core/PageTable.h"
@@ -296,6 +297,161 @@ TEST(DocumentText, EncodingsBecomeGbk) {
 TEST(DocumentText, LineEndsBecomeCrLf) {
   EXPECT_EQ(NormalizeLineEnds("a\nb\rc\r\nd"), "a\r\nb\r\nc\r\nd");
   EXPECT_EQ(NormalizeLineEnds("\r\n\r\n"), "\r\n\r\n");
+}
+
+TCOMPILE_COMPONENT_DATA Component(const char* name, std::int32_t size) {
+  TCOMPILE_COMPONENT_DATA c;
+  c.Name = name;
+  c.Size = size;
+  return c;
+}
+
+TEST(ChoicePages, SpaceNeededCountsTheChosenComponentsIn64Bits) {
+  const std::vector<TCOMPILE_COMPONENT_DATA> components = {Component("运行库", 1000), Component("a b", 20),
+                                                           Component("Docs", 300)};
+  TINSTALL_PROCESS_PARMS parms;
+  parms.TotalSize = 5000000000LL;  // beyond 32 bits
+  struct Case {
+    const char* chosen;
+    std::int64_t expected;
+  };
+  const Case cases[] = {{"", 5000000000LL},
+                        {"运行库", 5000001000LL},
+                        {"\"a b\",Docs", 5000000320LL},
+                        {"docs", 5000000000LL},  // names compare exactly
+                        {"运行库,运行库", 5000001000LL}};
+  for (const Case& c : cases) {
+    parms.Components = c.chosen;
+    EXPECT_EQ(SpaceNeeded(components, parms), c.expected) << c.chosen;
+  }
+}
+
+TEST(ChoicePages, DiskSpaceCheckPerDriveLetter) {
+  int asked = 0;
+  auto freeBytes = [&](int drive) -> std::int64_t {
+    asked = drive;
+    return drive == 3 ? 1073741824 : -1;  // only C: exists
+  };
+  struct Case {
+    char first;
+    std::int64_t needed;
+    int drive;
+    bool warn;
+  };
+  const Case cases[] = {
+      {'C', 1000, 3, false}, {'c', 1000, 3, false}, {'C', 1073741824, 3, true},
+      {'Q', 0, 17, true}, {'\\', 0, 0, true}, {'1', 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    asked = 0;
+    DiskSpaceCheck check = CheckDiskSpace(c.first, c.needed, freeBytes);
+    EXPECT_EQ(asked, c.drive) << c.first;
+    EXPECT_EQ(check.FreeText, FormatSize(c.drive == 3 ? 1073741824 : -1)) << c.first;
+    EXPECT_EQ(check.Warn, c.warn) << c.first;
+  }
+}
+
+TEST(ChoicePages, ComponentRowsAndSelection) {
+  std::vector<ComponentRow> rows = ComponentRows({Component("运行库", 1000), Component("a, b", 20)}, 777);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Caption, "主程序");
+  EXPECT_EQ(rows[0].Size, 777);
+  EXPECT_TRUE(rows[1].Checked && rows[2].Checked);
+  ComponentSelection all = SelectedComponents(rows);
+  EXPECT_EQ(all.Components, "运行库,\"a, b\"");
+  EXPECT_EQ(all.Size, 1020);  // the main program row is left out
+  rows[1].Checked = false;
+  EXPECT_EQ(SelectedComponents(rows).Components, "\"a, b\"");
+  EXPECT_EQ(SelectedComponents(rows).Size, 20);
+  rows[2].Checked = false;
+  EXPECT_EQ(SelectedComponents(rows).Components, "");
+  EXPECT_EQ(SelectedComponents(rows).Size, 0);
+
+  std::vector<ComponentRow> none = ComponentRows({}, 5);
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(SelectedComponents(none).Size, 0);
+}
+
+TEST(ChoicePages, FormatStringsFillsEachPlaceholderInTurn) {
+  EXPECT_EQ(FormatStrings("%s 到 %S", {"甲", "乙"}), "甲 到 乙");
+  EXPECT_EQ(FormatStrings("%s %s %s", {"a"}), "a  ");
+  EXPECT_EQ(FormatStrings("100% %d %n", {"a"}), "100% %d %n");
+  EXPECT_EQ(FormatStrings("\x81%s", {"x"}), "\x81%s");  // a GBK character whose trail byte is "%"
+}
+
+class SummaryTest : public ::testing::Test {
+ protected:
+  Settings settings_;
+  LanguagePack pack_{settings_};
+};
+
+TEST_F(SummaryTest, LinesForEachCombinationOfTheThreeFlags) {
+  TINSTALL_PROCESS_PARMS parms;
+  parms.InstallFolder = "D:\\软件";
+  const std::string folder = "  “演示”安装到“D:\\软件”文件夹中。";
+  const std::string desktop = "  创建快捷方式到桌面";
+  const std::string startMenu = "  创建快捷方式到开始菜单的“演示”文件夹中";
+  const std::string quickLaunch = "  创建快捷方式到快速启动栏中";
+  for (int flags = 0; flags < 8; ++flags) {
+    parms.CreateDesktop = flags & 1;
+    parms.CreateStartMenu = (flags >> 1) & 1;
+    parms.CreateQuickLaunch = (flags >> 2) & 1;
+    TextList expected{"", folder};
+    if (flags & 1) expected.insert(expected.end(), {"", desktop});
+    if (flags & 2) expected.insert(expected.end(), {"", startMenu});
+    if (flags & 4) expected.insert(expected.end(), {"", quickLaunch});
+    EXPECT_EQ(ReadySummary(pack_, "演示", parms), expected) << "flags " << flags;
+  }
+}
+
+TEST_F(SummaryTest, LanguageTextsWithTheirArguments) {
+  auto path = std::filesystem::temp_directory_path() / "anz_wizard_summary.ini";
+  {
+    std::ofstream(path, std::ios::binary)
+        << "[Language]\nEnglish=EN\n[EN]\n063=Install %s into %s\n064=Desktop icon for %s\n065=Menu %s\n";
+  }
+  settings_.File = path.string();
+  pack_.LoadLanguage("English");
+  TINSTALL_PROCESS_PARMS parms;
+  parms.InstallFolder = "C:\\P";
+  parms.CreateDesktop = parms.CreateStartMenu = parms.CreateQuickLaunch = 1;
+  TextList lines = ReadySummary(pack_, "演示", parms);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[1], "Install 演示 into C:\\P");
+  EXPECT_EQ(lines[3], "Desktop icon for 演示");  // GetText replaces the product name
+  EXPECT_EQ(lines[5], "Menu 演示");
+  EXPECT_EQ(lines[7], "  创建快捷方式到快速启动栏中");
+  std::filesystem::remove(path);
+}
+
+TEST(ChoicePages, FolderChecksRefuseWhatWindowsCannotUse) {
+  struct Case {
+    std::string text;
+    bool startMenuOk;
+    bool installOk;
+  };
+  const Case cases[] = {
+      {"", true, false},
+      {"演示", true, false},
+      {"C:\\Program Files\\演示", false, true},
+      {"d:\\", false, true},
+      {"C:演示", false, false},
+      {"\\\\server\\share", false, false},
+      {"C:\\a<b", false, false},
+      {"C:\\a|b", false, false},
+      {"C:\\a:b", false, false},
+      {"C:\\a/b", false, false},
+      {"a?b", false, false},
+      {"a\"b", false, false},
+      {"..", false, false},
+      {"tab\tname", false, false},
+      {"C:\\\x81|\x81\\", false, true},  // GBK characters whose trail bytes are | and backslash
+      {"\x81|", true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StartMenuFolderProblem(c.text).empty(), c.startMenuOk) << c.text;
+    EXPECT_EQ(InstallFolderProblem(c.text).empty(), c.installOk) << c.text;
+  }
 }
 
 }  // namespace
