@@ -32,6 +32,9 @@ class TfrmBasePage : public Form {
   virtual void InitPage();
   // Runs at every showing; the base version brings the page to the front.
   virtual void EnterPage();
+  // Asked before Next leaves the page: false keeps the user on it (after
+  // telling why).
+  virtual bool CanGoNext() { return true; }
 
   // Writing the path loads the picture when the file exists.
   void SetBgFile(const std::string& path);

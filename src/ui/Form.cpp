@@ -50,13 +50,17 @@ ClassStyle StyleOf(const ControlSpec& spec) {
     case ControlClass::CheckBox:
       return {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP};
     case ControlClass::Edit:
-      return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER};
+      return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP};
     case ControlClass::Memo:
-      return {L"EDIT", ES_MULTILINE | ES_READONLY | WS_VSCROLL | ES_AUTOVSCROLL | WS_BORDER};
+      return {L"EDIT", ES_MULTILINE | ES_READONLY | WS_VSCROLL | ES_AUTOVSCROLL};
     case ControlClass::ProgressBar:
       return {PROGRESS_CLASSW, 0};
     case ControlClass::Bevel:
       return {L"STATIC", SS_ETCHEDHORZ};
+    case ControlClass::CheckList:
+      return {WC_LISTVIEWW, LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP};
+    case ControlClass::FolderTree:
+      return {WC_TREEVIEWW, TVS_HASBUTTONS | TVS_HASLINES | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP | WS_TABSTOP};
   }
   return {L"STATIC", 0};
 }
@@ -222,7 +226,9 @@ HWND Form::AddControl(const ControlSpec& spec) {
   DWORD style = WS_CHILD | WS_CLIPSIBLINGS | cs.Style | (spec.Visible ? WS_VISIBLE : 0);
   int id = static_cast<int>(controls_.size()) + 100;
   RECT r = Place(spec);
-  HWND control = CreateWindowExW(0, cs.ClassName, GbkToWide(spec.Text).c_str(), style, r.left, r.top,
+  bool sunken = spec.Class == ControlClass::Edit || spec.Class == ControlClass::Memo ||
+                spec.Class == ControlClass::CheckList || spec.Class == ControlClass::FolderTree;
+  HWND control = CreateWindowExW(sunken ? WS_EX_CLIENTEDGE : 0, cs.ClassName, GbkToWide(spec.Text).c_str(), style, r.left, r.top,
                                  r.right - r.left, r.bottom - r.top, handle_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
                                  nullptr);
@@ -256,13 +262,22 @@ void Form::AddControls(const ControlSpec* specs, std::size_t count) {
 }
 
 void Form::OnClick(HWND control, std::function<void()> handler) {
-  clickHandlers_.emplace_back(control, std::move(handler));
+  OnCommand(control, BN_CLICKED, std::move(handler));  // STN_CLICKED too
+}
+
+void Form::OnCommand(HWND control, WORD code, std::function<void()> handler) {
+  commandHandlers_.push_back({control, code, std::move(handler)});
 }
 
 void Form::SetLabelText(HWND label, const std::string& text) {
   SetWindowTextGbk(label, text);
   FitLabel(label);
   Repaint(label);
+}
+
+void Form::ShowLabelText(HWND label, const std::string& text) {
+  ShowWindow(label, text.empty() ? SW_HIDE : SW_SHOW);
+  SetLabelText(label, text);
 }
 
 void Form::LocalizeFormLabels(const LanguagePack& pack) {
@@ -333,16 +348,19 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return ColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_COMMAND: {
       WORD code = HIWORD(wParam);
-      if (code == BN_CLICKED || code == STN_CLICKED) {
-        for (const auto& [window, handler] : clickHandlers_) {
-          if (window == reinterpret_cast<HWND>(lParam)) {
-            handler();
-            return 0;
-          }
+      for (const CommandHandler& h : commandHandlers_) {
+        if (h.Control == reinterpret_cast<HWND>(lParam) && h.Code == code) {
+          h.Handler();
+          return 0;
         }
       }
       break;
     }
+    case WM_NOTIFY:
+      return OnNotify(*reinterpret_cast<NMHDR*>(lParam));
+    case WM_TIMER:
+      OnTimer(static_cast<UINT_PTR>(wParam));
+      return 0;
     default:
       break;
   }

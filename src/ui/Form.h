@@ -41,6 +41,9 @@ class Form {
   // under it repainted (a transparent label would otherwise keep the old
   // text).
   void SetLabelText(HWND label, const std::string& text);
+  // The same for a label that shows a value: it is shown, although the text
+  // pass hid it while it was empty.
+  void ShowLabelText(HWND label, const std::string& text);
 
  protected:
   // Creates the window of the form (size and position in pixels already).
@@ -54,6 +57,10 @@ class Form {
   HWND AddControl(const ControlSpec& spec);
   void AddControls(const ControlSpec* specs, std::size_t count);
   void OnClick(HWND control, std::function<void()> handler);
+  // A notification code of WM_COMMAND from `control`, such as EN_CHANGE.
+  void OnCommand(HWND control, WORD code, std::function<void()> handler);
+  virtual LRESULT OnNotify(const NMHDR& /*header*/) { return 0; }
+  virtual void OnTimer(UINT_PTR /*id*/) {}
   // LocalizeLabels over the labels of this form, in the order they were made.
   void LocalizeFormLabels(const LanguagePack& pack);
   // Makes `label` a link: hand cursor, `hoverColor` under the pointer and
@@ -74,7 +81,12 @@ class Form {
   int designHeight_ = 0;
   std::vector<std::pair<std::string, HWND>> controls_;
   std::vector<std::pair<std::string, HWND>> labels_;  // with their TextIds
-  std::vector<std::pair<HWND, std::function<void()>>> clickHandlers_;
+  struct CommandHandler {
+    HWND Control;
+    WORD Code;
+    std::function<void()> Handler;
+  };
+  std::vector<CommandHandler> commandHandlers_;
 };
 
 // Errors thrown by a handler cannot pass through the window system: the

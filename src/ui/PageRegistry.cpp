@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "ui/FolderPages.h"
 #include "ui/InfoPages.h"
 #include "ui/ProgressPages.h"
+#include "ui/SelectionPages.h"
 
 namespace anz {
 namespace {
@@ -26,6 +28,11 @@ const RegisteredPage kRegisteredPages[] = {
     {"TfrmFirst", Make<TfrmFirst>},
     {"TfrmProtect", Make<TfrmProtect>},
     {"TfrmSoftDescription", Make<TfrmSoftDescription>},
+    {"TfrmStartFolder", Make<TfrmStartFolder>},
+    {"TfrmComponent", Make<TfrmComponent>},
+    {"TfrmSelectInsFolder", Make<TfrmSelectInsFolder>},
+    {"TfrmAddition", Make<TfrmAddition>},
+    {"TfrmReady", Make<TfrmReady>},
     {"TfrmStartIns", Make<TfrmStartIns>},
     {"TfrmFinishIns", Make<TfrmFinishIns>},
 };

@@ -73,17 +73,13 @@ void TfrmStartIns::InstallProgress(const std::string& currentFileName, std::int6
   int percent = ProgressPercent(bytesDone, bytesTotal);
   SendMessageW(Control("ProgressBar1"), PBM_SETPOS, static_cast<WPARAM>(ProgressBarPosition(bytesDone, bytesTotal)), 0);
   // Both labels are empty, so hidden, until the first report.
-  HWND fileLabel = Control("Label30");
-  HWND percentLabel = Control("Label31");
-  if (!IsWindowVisible(fileLabel)) ShowWindow(fileLabel, SW_SHOW);
-  if (!IsWindowVisible(percentLabel)) ShowWindow(percentLabel, SW_SHOW);
-  if (currentFileName != shownFile_) {
+  if (currentFileName != shownFile_ || shownPercent_ < 0) {
     shownFile_ = currentFileName;
-    SetLabelText(fileLabel, currentFileName);
+    ShowLabelText(Control("Label30"), currentFileName);
   }
   if (percent != shownPercent_) {
     shownPercent_ = percent;
-    SetLabelText(percentLabel, std::to_string(percent) + "%");
+    ShowLabelText(Control("Label31"), std::to_string(percent) + "%");
   }
   ProcessPendingMessages();
   HWND details = Control("mInstall");

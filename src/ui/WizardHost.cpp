@@ -137,7 +137,11 @@ void TFrmSetup::ShowPage(int index) {
   navigation_.EndShow(index);
 }
 
-void TFrmSetup::bNextClick() { ShowPage(navigation_.NextPageIndex()); }
+void TFrmSetup::bNextClick() {
+  TfrmBasePage* current = navigation_.Entry(navigation_.CurrentPage).Form;
+  if (current && !current->CanGoNext()) return;
+  ShowPage(navigation_.NextPageIndex());
+}
 void TFrmSetup::bPreviousClick() { ShowPage(navigation_.PreviousPageIndex()); }
 void TFrmSetup::bCancelClick() { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
 

@@ -8,15 +8,8 @@
 BIN=$1 SCRIPTS=$2 WORK=$3
 NATIVE=${4:-$BIN/../../native/bin}
 source "$(dirname "$0")/lib.sh"
-SHOTS=${ANZ_SCREENSHOTS:-$BIN/../../screenshots}
-mkdir -p "$SHOTS"
+source "$(dirname "$0")/wizard_lib.sh"
 
-# Every prefix of this script gets its own server: stop them all at the end.
-stop_servers() {
-  for p in "$WORK"/win7*/; do WINEPREFIX=$p /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true; done
-}
-trap stop_servers EXIT
-[ -d "$WORK" ] && stop_servers
 rm -rf "$WORK" && mkdir -p "$WORK/src"
 src=$WORK/src
 cp "$BIN/anz_marker.exe" "$src/app.exe"
@@ -87,48 +80,6 @@ TOML
 "$NATIVE/setup-build" "$WORK/setup.toml" -o "$WORK/Setup.exe" --stub "$BIN/Setup.exe" --helpers "$BIN" \
   >"$WORK/build.log" 2>&1 || { cat "$WORK/build.log"; fail "setup-build"; finish; }
 
-drive() {  # prefix command args...
-  local prefix=$1
-  shift
-  ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" "$BIN/anz_wizard_driver.exe" "$@" 2>/dev/null
-}
-# The field of a control in a dump: field name (2 class, 3 visible, 4 enabled, 5 checked, 6 rect, 7 text).
-field() {  # dump-file control field
-  awk -F'\t' -v n="$2" -v f="$3" '$1 == n { print $f; exit }' "$1"
-}
-photo() {  # name: the wizard window into the screenshots
-  local id
-  id=$(xdotool search --name "^${TITLE}\$" 2>/dev/null | head -1)
-  [ -n "$id" ] && import -window "$id" "$SHOTS/$1.png" 2>/dev/null
-}
-pixel() {  # name x y: the colour of a pixel of a screenshot as "r,g,b"
-  local p="p{$2,$3}"
-  convert "$SHOTS/$1.png" -format "%[fx:round(255*$p.r)],%[fx:round(255*$p.g)],%[fx:round(255*$p.b)]" info: 2>/dev/null
-}
-near() {  # what expected-rgb actual-rgb: each channel within 8 (JPEG is not exact)
-  awk -v a="$2" -v b="$3" 'BEGIN { split(a, x, ","); split(b, y, ",");
-    for (i = 1; i <= 3; i++) { d = x[i] - y[i]; if (d < -8 || d > 8 || y[i] == "") exit 1 } }' ||
-    fail "$1: expected a colour near [$2], got [$3]"
-}
-start_setup() {  # prefix setup
-  ANZ_WINEPREFIX=$1 timeout 300 "$SCRIPTS/wine-run" "$2" x >"$WORK/run.out" 2>&1 &
-  SETUP_PID=$!
-}
-wait_setup_end() {  # seconds; SETUP_RC := exit status of Setup.exe, 124 when it did not end
-  SETUP_RC=0
-  for _ in $(seq $(($1 * 10))); do
-    kill -0 "$SETUP_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$SETUP_PID" 2>/dev/null; then
-    kill "$SETUP_PID" 2>/dev/null
-    SETUP_RC=124
-    return
-  fi
-  wait "$SETUP_PID" || SETUP_RC=$?
-}
-export DISPLAY=${DISPLAY:-:${ANZ_XVFB_DISPLAY:-77}}
-"$SCRIPTS/xvfb-start" "$DISPLAY"
 
 # --- 1. A whole walk, at 96 DPI ----------------------------------------------
 prefix=$WORK/win7

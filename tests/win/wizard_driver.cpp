@@ -10,11 +10,17 @@
 //   wizard_driver answer TITLE yes|no|ok   presses that button of the message box of that title
 //   wizard_driver close TITLE              asks the window to close, as its close box does
 //   wizard_driver fit TITLE                lists the visible labels whose text does not fit
+//   wizard_driver rows TITLE NAME          the rows of a check list: TEXT <tab> checked
+//   wizard_driver check TITLE NAME ROW 0|1 unchecks or checks a row of a check list
+//   wizard_driver pick TITLE NAME TEXT...  in a folder tree, expands the items of these
+//                                          texts one below the other and selects the last
 // Titles, names and texts are UTF-8; exit status 0 on success, 1 otherwise.
 #include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <string>
@@ -173,6 +179,95 @@ int CheckFit(HWND top) {
   return cut == 0 ? 0 : 1;
 }
 
+// Memory in the process of a window, for the list and tree messages that
+// carry a pointer.
+class RemoteBuffer {
+ public:
+  explicit RemoteBuffer(HWND window, std::size_t size) : size_(size) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process_) address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+  }
+  ~RemoteBuffer() {
+    if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+    if (process_) CloseHandle(process_);
+  }
+  char* Address() const { return static_cast<char*>(address_); }
+  void Write(std::size_t offset, const void* data, std::size_t size) const {
+    WriteProcessMemory(process_, Address() + offset, data, size, nullptr);
+  }
+  void Read(std::size_t offset, void* data, std::size_t size) const {
+    ReadProcessMemory(process_, Address() + offset, data, size, nullptr);
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+  void* address_ = nullptr;
+  std::size_t size_;
+};
+
+constexpr std::size_t kTextChars = 512;
+
+std::wstring ListRowText(HWND list, int row) {
+  RemoteBuffer remote(list, sizeof(LVITEMW) + kTextChars * sizeof(wchar_t));
+  LVITEMW item{};
+  item.iSubItem = 0;
+  item.pszText = reinterpret_cast<wchar_t*>(remote.Address() + sizeof(LVITEMW));
+  item.cchTextMax = kTextChars;
+  remote.Write(0, &item, sizeof item);
+  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote.Address()));
+  std::wstring text(kTextChars, L'\0');
+  remote.Read(sizeof(LVITEMW), text.data(), kTextChars * sizeof(wchar_t));
+  text.resize(wcslen(text.c_str()));
+  return text;
+}
+
+bool ListRowChecked(HWND list, int row) {
+  return ((SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK) >> 12) & 0xF) == 2;
+}
+
+void SetListRowChecked(HWND list, int row, bool checked) {
+  RemoteBuffer remote(list, sizeof(LVITEMW));
+  LVITEMW item{};
+  item.stateMask = LVIS_STATEIMAGEMASK;
+  item.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
+  remote.Write(0, &item, sizeof item);
+  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote.Address()));
+}
+
+std::wstring TreeItemText(HWND tree, HTREEITEM handle) {
+  RemoteBuffer remote(tree, sizeof(TVITEMW) + kTextChars * sizeof(wchar_t));
+  TVITEMW item{};
+  item.mask = TVIF_TEXT;
+  item.hItem = handle;
+  item.pszText = reinterpret_cast<wchar_t*>(remote.Address() + sizeof(TVITEMW));
+  item.cchTextMax = kTextChars;
+  remote.Write(0, &item, sizeof item);
+  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote.Address()));
+  std::wstring text(kTextChars, L'\0');
+  remote.Read(sizeof(TVITEMW), text.data(), kTextChars * sizeof(wchar_t));
+  text.resize(wcslen(text.c_str()));
+  return text;
+}
+
+// Walks down the tree by item texts, expanding each; selects the last.
+bool PickInTree(HWND tree, int count, wchar_t** texts) {
+  HTREEITEM parent = nullptr;
+  for (int i = 0; i < count; ++i) {
+    auto child = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT,
+                                                           reinterpret_cast<LPARAM>(parent)));
+    while (child && TreeItemText(tree, child) != texts[i]) {
+      child = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)));
+    }
+    if (!child) return false;
+    if (i + 1 < count) SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(child));
+    parent = child;
+  }
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(parent));
+  return true;
+}
+
 int Fail(const char* what) {
   std::fprintf(stderr, "wizard_driver: %s\n", what);
   return 1;
@@ -222,8 +317,24 @@ int wmain(int argc, wchar_t** argv) {
     }
     return 0;
   }
+  if (command == L"rows") {
+    int count = static_cast<int>(SendMessageW(control, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+      std::printf("%s\t%d\n", Utf8(ListRowText(control, row)).c_str(), ListRowChecked(control, row) ? 1 : 0);
+    }
+    return 0;
+  }
+  if (command == L"check" && argc > 5) {
+    SetListRowChecked(control, _wtoi(argv[4]), _wtoi(argv[5]) != 0);
+    return 0;
+  }
+  if (command == L"pick" && argc > 4) {
+    return PickInTree(control, argc - 4, argv + 4) ? 0 : Fail("no such item in the tree");
+  }
   if (command == L"settext" && argc > 4) {
-    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]));
+    // A change may open a message box: do not wait for it to be answered.
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]), SMTO_NORMAL, 2000, &result);
     return 0;
   }
   return Fail("unknown command");

@@ -16,6 +16,8 @@ enum class ControlClass {
   Memo,         // read-only, multi-line, vertical scroll bar
   ProgressBar,
   Bevel,        // the line above the button strip
+  CheckList,    // a report-style list with a check box per row and no header
+  FolderTree,   // a tree of folders
 };
 
 enum class FontStyle : std::uint8_t { Normal, Bold, Title /* bold, height -16 */, Underline };
