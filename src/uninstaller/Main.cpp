@@ -264,6 +264,11 @@ void ReportDamagedData(const std::string& detail) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   using namespace anz;
   RestrictDllSearch();
+  // A process's current folder cannot be removed on Windows: work from the
+  // temporary folder, whatever folder the caller started us in.
+  wchar_t temp[MAX_PATH + 1];
+  DWORD n = GetTempPathW(MAX_PATH, temp);
+  if (n > 0 && n < MAX_PATH) SetCurrentDirectoryW(temp);
   Options options = ReadOptions();
   if (options.Copy) {
     int code = RunRemoval(options, WideToGbk(options.OriginPath));

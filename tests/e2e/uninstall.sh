@@ -16,6 +16,10 @@ ROOT=$(cd "$HERE/../.." && pwd)
 source "$HERE/lib.sh"
 
 rm -rf "$WORK" && mkdir -p "$WORK/home" "$WORK/shots"
+# No program or server of the test prefixes is left behind.
+trap 'for p in "$WORK"/silent "$WORK"/interactive; do
+        [ -d "$p" ] && WINEPREFIX=$p /usr/lib/wine/wineserver64 -k >/dev/null 2>&1
+      done; true' EXIT
 # Nothing reaches the real home folder: no menu entries, profile folders of
 # the prefix's own (below).
 export HOME=$WORK/home
@@ -88,9 +92,34 @@ run_in() {  # prefix program args... -> the exit code in $rc
   ANZ_WINEPREFIX=$1 timeout 120 "$SCRIPTS/wine-run" "${@:2}" >/dev/null 2>>"$WORK/wine.log" || rc=$?
 }
 
+# Answers (Enter, after a photograph) each message box captioned with the
+# product name while programs of the prefix matching the pattern run; the
+# count goes to $answered.
+answer_boxes() {  # prefix pattern photo-prefix [at-most]
+  local box='^安装演示$' id tick=0
+  answered=0
+  for tick in $(seq 240); do
+    id=$(xdotool search --onlyvisible --name "$box" 2>/dev/null | head -1 || true)
+    if [ -n "$id" ]; then
+      answered=$((answered + 1))
+      import -window root "$WORK/shots/$3-$answered.png" 2>/dev/null || true
+      xdotool windowfocus --sync "$id" key Return 2>/dev/null || true
+      # The next message is another window: wait until this one is gone.
+      for _ in $(seq 50); do xdotool search --onlyvisible --name "$box" >/dev/null 2>&1 || break; sleep 0.2; done
+    fi
+    [ "$answered" -ge "${4:-99}" ] && break
+    # Give the program a few seconds to start.
+    [ "$tick" -gt 10 ] && ! prefix_runs "$1" "$2" && break
+    sleep 0.5
+  done
+}
+
 install_demo() {  # prefix
-  # A parameter keeps Setup.exe from relaunching itself elevated.
-  run_in "$1" "$WORK/demo-setup.exe" x
+  # A parameter keeps Setup.exe from relaunching itself elevated. The setup
+  # shows a message (configured as "message_after_install", shown before
+  # the files are written).
+  ANZ_WINEPREFIX=$1 timeout 120 "$SCRIPTS/wine-run" "$WORK/demo-setup.exe" x >/dev/null 2>>"$WORK/wine.log" &
+  answer_boxes "$1" 'demo-setup' "install-$(basename "$1")"
   settle "$1" 'demo-setup'
 
 }
@@ -198,21 +227,8 @@ for _ in $(seq 300); do [ -f "$prefix/drive_c/held.txt" ] && break; sleep 0.1; d
 # button: yes, then OK).
 ANZ_WINEPREFIX=$prefix timeout 120 "$SCRIPTS/wine-run" "$program" >/dev/null 2>>"$WORK/wine.log" &
 uninstaller=$!
-shots=0
-box='^安装演示$'
-for _ in $(seq 240); do
-  id=$(xdotool search --onlyvisible --name "$box" 2>/dev/null | head -1)
-  if [ -n "$id" ]; then
-    shots=$((shots + 1))
-    import -window root "$WORK/shots/uninstall-$shots.png" 2>/dev/null || true
-    xdotool windowfocus --sync "$id" key Return 2>/dev/null || true
-    # The next message is another window: wait until this one is gone.
-    for _ in $(seq 50); do xdotool search --onlyvisible --name "$box" >/dev/null 2>&1 || break; sleep 0.2; done
-  fi
-  [ $shots -ge 2 ] && break
-  kill -0 "$uninstaller" 2>/dev/null || break
-  sleep 0.5
-done
+answer_boxes "$prefix" "$UNINSTALLERS" uninstall 2
+shots=$answered
 rc=0
 wait "$uninstaller" || rc=$?
 expect_eq "message boxes answered (question, closing message)" 2 "$shots"
