@@ -18,8 +18,8 @@ source "$HERE/lib.sh"
 rm -rf "$WORK" && mkdir -p "$WORK/home" "$WORK/shots"
 # No program or server of the test prefixes is left behind.
 trap 'for p in "$WORK"/silent "$WORK"/interactive; do
-        [ -d "$p" ] && WINEPREFIX=$p /usr/lib/wine/wineserver64 -k >/dev/null 2>&1
-      done; true' EXIT
+        if [ -d "$p" ]; then WINEPREFIX=$p /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true; fi
+      done' EXIT
 # Nothing reaches the real home folder: no menu entries, profile folders of
 # the prefix's own (below).
 export HOME=$WORK/home
@@ -167,9 +167,10 @@ echo "mine" >"$folder/我的笔记.txt"
 cp "$program" "$WORK/uninstaller-copy.exe"
 
 # A damaged data file: a message (here silent: exit code 2), nothing removed.
+# "/s": the letter case of the switch does not matter.
 cp "$data" "$WORK/data-copy"
 head -c 600 "$WORK/data-copy" >"$data"
-run_in "$prefix" "$program" /S
+run_in "$prefix" "$program" /s
 settle "$prefix" "$UNINSTALLERS"
 expect_eq "exit code with a damaged data file" 2 "$rc"
 files_of "$prefix" | grep -v '我的笔记' >"$WORK/files-damaged"
@@ -246,3 +247,4 @@ grep -q 'demo\.bat$' "$WORK/pending-interactive" || fail "the open file was not 
 grep -q '安装演示$' "$WORK/pending-interactive" || fail "its folder was not scheduled for the restart"
 echo "screenshots: $WORK/shots"
 finish
+exit 0
