@@ -68,7 +68,7 @@ class ByteReader {
   void Need(std::size_t n) const {
     if (n > size_ - pos_)
       FormatFailure(what_ + ": " + std::to_string(n) + " bytes needed at offset " +
-                        std::to_string(pos_) + ", only " + std::to_string(size_ - pos_) + " left");
+                    std::to_string(pos_) + ", only " + std::to_string(size_ - pos_) + " left");
   }
 
   const std::uint8_t* data_;
