@@ -53,6 +53,8 @@ bool TCustomUnsLib::WriteUninstallKey(const UninstallKeyValues& values) {
   // cannot make it start another program.
   key.WriteString("UninstallString", "\"" + values.UninstallerPath + "\"");
   key.WriteString("Install Dir", values.InstallFolder);
+  // For scripts and software management: the same program, without windows.
+  key.WriteString("QuietUninstallString", "\"" + values.UninstallerPath + "\" /S");
   return true;
 }
 

@@ -40,7 +40,8 @@ class TCustomUnsLib {
   void SetLanguageText(const std::string& text) { data_.LanguageText = text; }
 
   // Stores the product name and identifier in the header, then writes the
-  // seven values of the product's Uninstall key (created when missing).
+  // seven values of the product's Uninstall key (created when missing) and
+  // "QuietUninstallString", the uninstaller's command line with "/S".
   // Returns false when the key cannot be opened: then nothing is written.
   // A write the registry refuses throws std::runtime_error.
   bool WriteUninstallKey(const UninstallKeyValues& values);

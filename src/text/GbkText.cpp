@@ -1,8 +1,5 @@
 #include "text/GbkText.h"
 
-#include <cmath>
-#include <cstdio>
-
 namespace anz {
 namespace {
 
@@ -114,29 +111,6 @@ std::string ReplacePlaceholder(std::string_view text, std::string_view placehold
   }
   out.append(text.substr(start));
   return out;
-}
-
-std::string FormatSize(std::int64_t bytes, char decimalSeparator) {
-  double value = static_cast<double>(bytes);
-  const char* unit = "Byte";
-  if (bytes > 1073741824LL) {
-    value /= 1073741824.0;
-    unit = "GB";
-  } else if (bytes > 1048576LL) {
-    value /= 1048576.0;
-    unit = "MB";
-  } else if (bytes > 1024LL) {
-    value /= 1024.0;
-    unit = "KB";
-  }
-  // First a fixed-point value with four decimals, then two decimals shown.
-  long long tenThousandths = std::llround(value * 10000.0);
-  long long magnitude = tenThousandths < 0 ? -tenThousandths : tenThousandths;
-  long long hundredths = (magnitude + 50) / 100;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%s%lld%c%02lld%s", tenThousandths < 0 ? "-" : "",
-                hundredths / 100, decimalSeparator, hundredths % 100, unit);
-  return buffer;
 }
 
 std::string FileNameOf(std::string_view path) {

@@ -6,10 +6,11 @@
 
 namespace anz {
 
-Bytes InflateBuffer(const std::uint8_t* data, std::size_t length, std::size_t maxOutput) {
+const char* InflateInto(const std::uint8_t* data, std::size_t length, std::size_t maxOutput,
+                        Bytes& out) {
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw InflateError("zlib could not be initialised");
-  Bytes out(std::min<std::size_t>(std::max<std::size_t>(length * 4, 4096), maxOutput + 1));
+  if (inflateInit(&zs) != Z_OK) return "zlib could not be initialised";
+  out.assign(std::min<std::size_t>(std::max<std::size_t>(length * 4, 4096), maxOutput + 1), 0);
   zs.next_in = const_cast<Bytef*>(data);
   std::size_t inputLeft = length;
   std::size_t produced = 0;
@@ -32,21 +33,18 @@ Bytes InflateBuffer(const std::uint8_t* data, std::size_t length, std::size_t ma
     if (rc != Z_OK && rc != Z_BUF_ERROR) break;
   }
   inflateEnd(&zs);
-  if (produced > maxOutput) throw InflateError("compressed data inflates past its limit");
+  if (produced > maxOutput) return "compressed data inflates past its limit";
   if (rc != Z_STREAM_END) {
-    if (rc == Z_DATA_ERROR) throw InflateError("compressed data is damaged");
-    throw InflateError("compressed data is truncated");
+    if (rc == Z_DATA_ERROR) return "compressed data is damaged";
+    return "compressed data is truncated";
   }
   out.resize(produced);
-  return out;
+  return nullptr;
 }
 
-Bytes DeflateBuffer(const std::uint8_t* data, std::size_t length, int level) {
-  uLongf bound = compressBound(static_cast<uLong>(length));
-  Bytes out(bound);
-  if (compress2(out.data(), &bound, data, static_cast<uLong>(length), level) != Z_OK)
-    throw InflateError("compression failed");
-  out.resize(bound);
+Bytes InflateBuffer(const std::uint8_t* data, std::size_t length, std::size_t maxOutput) {
+  Bytes out;
+  if (const char* error = InflateInto(data, length, maxOutput, out)) InflateFailure(error);
   return out;
 }
 

@@ -15,13 +15,28 @@ class InflateError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Inflates one complete zlib stream. The output starts from an estimate and
-// grows until the stream ends; a damaged or truncated stream, or one that
-// would grow past `maxOutput` bytes, throws InflateError.
+// Reports a stream that does not inflate. Built with exceptions it throws
+// InflateError; a program built without them defines it itself, and it must
+// not return.
+#if defined(__cpp_exceptions)
+[[noreturn]] inline void InflateFailure(const char* message) { throw InflateError(message); }
+#else
+[[noreturn]] void InflateFailure(const char* message);
+#endif
+
+// Inflates one complete zlib stream into `out`. The output starts from an
+// estimate and grows until the stream ends. Returns nullptr, or for a
+// damaged or truncated stream, or one that would grow past `maxOutput`
+// bytes, what is wrong (then `out` holds nothing useful).
+const char* InflateInto(const std::uint8_t* data, std::size_t length, std::size_t maxOutput,
+                        Bytes& out);
+
+// The same, as a value: a stream that does not inflate goes to InflateFailure.
 Bytes InflateBuffer(const std::uint8_t* data, std::size_t length,
                     std::size_t maxOutput = std::size_t(1) << 31);
 
-// One complete zlib stream of `data` at the given level.
+// One complete zlib stream of `data` at the given level (Deflate.cpp: a
+// program that only inflates does not carry the compressor).
 Bytes DeflateBuffer(const std::uint8_t* data, std::size_t length, int level = 9);
 
 }  // namespace anz

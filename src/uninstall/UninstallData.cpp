@@ -31,7 +31,7 @@ std::string ReadFixedText(ByteReader& in) {
 
 void WriteCountedText(ByteWriter& out, const std::string& text) {
   if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw FormatError("uninstall data: a text is too long to store");
+    FormatFailure("uninstall data: a text is too long to store");
   out.Write<std::int32_t>(static_cast<std::int32_t>(text.size()));
   out.WriteText(text);
 }
@@ -39,14 +39,14 @@ void WriteCountedText(ByteWriter& out, const std::string& text) {
 std::string ReadCountedText(ByteReader& in) {
   std::int32_t length = in.Read<std::int32_t>();
   if (length < 0)
-    throw FormatError(in.What() + ": negative text length at offset " +
+    FormatFailure(in.What() + ": negative text length at offset " +
                       std::to_string(in.Position() - 4));
   return in.ReadText(static_cast<std::size_t>(length));
 }
 
 std::int32_t ToInt32(std::size_t value) {
   if (value > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw FormatError("uninstall data: the body is too large");
+    FormatFailure("uninstall data: the body is too large");
   return static_cast<std::int32_t>(value);
 }
 
@@ -55,7 +55,7 @@ ByteReader SectionReader(const Bytes& body, std::int32_t position, std::int32_t 
                          const char* name) {
   if (position < 0 || length < 0 || static_cast<std::size_t>(position) > body.size() ||
       static_cast<std::size_t>(length) > body.size() - static_cast<std::size_t>(position))
-    throw FormatError(std::string("uninstall data: the ") + name + " (position " +
+    FormatFailure(std::string("uninstall data: the ") + name + " (position " +
                       std::to_string(position) + ", length " + std::to_string(length) +
                       ") lie outside the body of " + std::to_string(body.size()) + " bytes");
   return ByteReader(body.data() + position, static_cast<std::size_t>(length),
@@ -64,13 +64,13 @@ ByteReader SectionReader(const Bytes& body, std::int32_t position, std::int32_t 
 
 void ExpectConsumed(const ByteReader& in, std::int32_t count) {
   if (in.Remaining() != 0)
-    throw FormatError(in.What() + ": " + std::to_string(count) + " entries leave " +
+    FormatFailure(in.What() + ": " + std::to_string(count) + " entries leave " +
                       std::to_string(in.Remaining()) + " bytes of the recorded length unread");
 }
 
 void CheckCount(std::int32_t count, const char* name) {
   if (count < 0)
-    throw FormatError(std::string("uninstall data: negative ") + name + " count " +
+    FormatFailure(std::string("uninstall data: negative ") + name + " count " +
                       std::to_string(count));
 }
 
@@ -173,16 +173,12 @@ UninstallData DecodeUninstallFile(const std::uint8_t* bytes, std::size_t size) {
 
   std::int32_t packedSize = in.Read<std::int32_t>();
   if (packedSize < 0 || static_cast<std::size_t>(packedSize) != in.Remaining())
-    throw FormatError("uninstall data file: the compressed body is said to be " +
+    FormatFailure("uninstall data file: the compressed body is said to be " +
                       std::to_string(packedSize) + " bytes, the file holds " +
                       std::to_string(in.Remaining()));
   Bytes body;
-  try {
-    body = InflateBuffer(in.Here(), in.Remaining(), kMaxBodySize);
-  } catch (const InflateError& error) {
-    throw FormatError(std::string("uninstall data file: the body does not inflate: ") +
-                      error.what());
-  }
+  if (const char* error = InflateInto(in.Here(), in.Remaining(), kMaxBodySize, body))
+    FormatFailure(std::string("uninstall data file: the body does not inflate: ") + error);
 
   data.FileEntries = ReadFileEntries(body, header);
   data.RegistryEntries = ReadRegistryEntries(body, header);

@@ -79,5 +79,36 @@ TEST(BuilderErrors, MissingHelperLibraryIsNamed) {
   }
 }
 
+// The uninstall program: the one named on the command line, else the one
+// beside the helper libraries when the manifest enables the uninstaller.
+TEST(BuilderUninstaller, ChosenFromTheHelpersFolderWhenEnabled) {
+  ToolsFixture fixture;
+  const fs::path helpers = fixture.Root() / "runtime";
+  const fs::path own = fixture.WriteFile("elsewhere/mine.exe", "MZ mine");
+  BuildPlan enabled = ReadManifest(fixture.WriteManifest(
+      Utf8(u8"[uninstaller]\nenabled = true\nname = '卸载 %产品名称%'\nfolder = '操作系统\\默认安装文件夹'\n")));
+  BuildPlan disabled = ReadManifest(fixture.WriteManifest("[product]\nname = \"x\"\n"));
+
+  // Not built yet: the error names the place and the option.
+  try {
+    ChooseUninstaller(enabled, {}, helpers);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    std::string message = e.what();
+    EXPECT_NE(message.find("Uninstall.exe"), std::string::npos) << message;
+    EXPECT_NE(message.find("--uninstaller"), std::string::npos) << message;
+  }
+  EXPECT_EQ(ChooseUninstaller(enabled, own, helpers), own);
+  EXPECT_EQ(ChooseUninstaller(disabled, {}, helpers), fs::path());
+
+  const fs::path packed = fixture.WriteFile("runtime/Uninstall.exe", "MZ uninstall program");
+  EXPECT_EQ(ChooseUninstaller(enabled, {}, helpers), packed);
+  EXPECT_EQ(ChooseUninstaller(enabled, own, helpers), own);
+  EXPECT_EQ(ChooseUninstaller(disabled, {}, helpers), fs::path());
+  const std::string bytes = "MZ uninstall program";
+  EXPECT_EQ(LoadRuntimeImages(helpers / "Setup.exe", helpers, ChooseUninstaller(enabled, {}, helpers)).Uninstaller,
+            Bytes(bytes.begin(), bytes.end()));
+}
+
 }  // namespace
 }  // namespace anz::tools::test

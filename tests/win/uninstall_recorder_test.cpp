@@ -66,7 +66,7 @@ class UninstallKey : public ::testing::Test {
   ScopedTestKey key{HKEY_LOCAL_MACHINE, keyPath};
 };
 
-TEST_F(UninstallKey, SevenValuesWithAQuotedCommand) {
+TEST_F(UninstallKey, SevenValuesWithAQuotedCommandAndTheQuietOne) {
   EXPECT_EQ(UninstallKeyPath(guid), "\\" + keyPath);
   TUnsLib uns;
   const std::string program = "C:\\Program Files\\演示\\卸载 演示.exe";
@@ -84,6 +84,7 @@ TEST_F(UninstallKey, SevenValuesWithAQuotedCommand) {
       {"Publisher", "作者"},
       {"UninstallString", "\"" + program + "\""},
       {"Install Dir", "C:\\Program Files\\演示"},
+      {"QuietUninstallString", "\"" + program + "\" /S"},
   };
   for (const Expected& e : values) {
     auto value = QueryValue(HKEY_LOCAL_MACHINE, keyPath, e.name);
@@ -91,7 +92,7 @@ TEST_F(UninstallKey, SevenValuesWithAQuotedCommand) {
     EXPECT_EQ(value->Type, static_cast<DWORD>(REG_SZ)) << e.name;
     EXPECT_EQ(value->Text(), e.value) << e.name;
   }
-  EXPECT_EQ(ValueCount(HKEY_LOCAL_MACHINE, keyPath), 7u);
+  EXPECT_EQ(ValueCount(HKEY_LOCAL_MACHINE, keyPath), 8u);
   EXPECT_EQ(uns.Header().ProductName, "Demo");
   EXPECT_EQ(uns.Header().ProductGuid, guid);
 }

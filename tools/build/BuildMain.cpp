@@ -16,8 +16,8 @@ namespace {
 
 using namespace anz::tools;
 
-// The setup program and helper libraries beside the tool, else in the
-// 32-bit build's output folder.
+// The setup program, helper libraries and uninstall program beside the
+// tool, else in the 32-bit build's output folder.
 fs::path FindBeside(const fs::path& tool, const fs::path& name) {
   fs::path folder = tool.parent_path();
   for (const fs::path& candidate : {folder / name, folder / "../../win32/bin" / name})
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
                  "the setup program to write, or with a volume size the media folder")->required();
   app.add_option("--stub", stub, "the setup program (Setup.exe) to put the package behind");
   app.add_option("--helpers", helpers, "the folder holding unpack.dll, codec.dll and music.dll");
-  app.add_option("--uninstaller", uninstaller, "the uninstall program the package carries (default: none)");
+  app.add_option("--uninstaller", uninstaller, "the uninstall program the package carries (default: Uninstall.exe beside the helper libraries when the manifest enables the uninstaller)");
   app.add_option("--volume-size", volumeSize,
                  "build a media folder with volumes of at most this many bytes (at least 65536)");
   CLI11_PARSE(app, argc, argv);
@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
     fs::path tool = fs::absolute(argv[0]);
     fs::path stubPath = stub.empty() ? FindBeside(tool, "Setup.exe") : PathFromUtf8(stub);
     fs::path helperFolder = helpers.empty() ? FindBeside(tool, "unpack.dll").parent_path() : PathFromUtf8(helpers);
-    RuntimeImages images = LoadRuntimeImages(stubPath, helperFolder, uninstaller.empty() ? fs::path() : PathFromUtf8(uninstaller));
+    fs::path uninstallerPath =
+        ChooseUninstaller(plan, uninstaller.empty() ? fs::path() : PathFromUtf8(uninstaller), helperFolder);
+    RuntimeImages images = LoadRuntimeImages(stubPath, helperFolder, uninstallerPath);
     ProgressBar bar("building");
     WriteSetup(plan, images, PathFromUtf8(output),
                [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); });

@@ -38,6 +38,17 @@ RuntimeImages LoadRuntimeImages(const fs::path& stub, const fs::path& helpers, c
   return images;
 }
 
+fs::path ChooseUninstaller(const BuildPlan& plan, const fs::path& chosen, const fs::path& helpers) {
+  if (!chosen.empty()) return chosen;
+  if (!plan.Config.IsUninstallerEnabled()) return {};
+  fs::path program = helpers / "Uninstall.exe";
+  if (!fs::exists(program))
+    throw std::runtime_error(PathToUtf8(program) +
+                             ": the manifest enables the uninstaller, but its program is not there "
+                             "(build it, or name one with --uninstaller)");
+  return program;
+}
+
 PackageContent EncodePackage(const BuildPlan& plan, const RuntimeImages& images, const BuildProgress& progress) {
   PackageContent content;
   content.Mode = plan.Mode;

@@ -28,6 +28,13 @@ struct RuntimeImages {
 RuntimeImages LoadRuntimeImages(const std::filesystem::path& stub, const std::filesystem::path& helpers,
                                 const std::filesystem::path& uninstaller);
 
+// The uninstall program a build packs: `chosen` when given; else, when
+// the manifest enables the uninstaller, Uninstall.exe from the folder the
+// helper libraries come from; else none (an empty path). Throws
+// std::runtime_error when the enabled uninstaller's program is not there.
+std::filesystem::path ChooseUninstaller(const BuildPlan& plan, const std::filesystem::path& chosen,
+                                        const std::filesystem::path& helpers);
+
 // Called after each encoded file with the bytes read so far and in all.
 using BuildProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 

@@ -16,6 +16,15 @@ class FormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Reports damaged data. Built with exceptions it throws FormatError; a
+// program built without them (the uninstaller) defines it itself, and it
+// must not return.
+#if defined(__cpp_exceptions)
+[[noreturn]] inline void FormatFailure(const std::string& message) { throw FormatError(message); }
+#else
+[[noreturn]] void FormatFailure(const std::string& message);
+#endif
+
 class ByteReader {
  public:
   ByteReader(const std::uint8_t* data, std::size_t size, std::string what = "data")
@@ -25,7 +34,7 @@ class ByteReader {
   std::size_t Size() const { return size_; }
   std::size_t Remaining() const { return size_ - pos_; }
   void Seek(std::size_t pos) {
-    if (pos > size_) throw FormatError(what_ + ": position " + std::to_string(pos) + " is past the end (" + std::to_string(size_) + " bytes)");
+    if (pos > size_) FormatFailure(what_ + ": position " + std::to_string(pos) + " is past the end (" + std::to_string(size_) + " bytes)");
     pos_ = pos;
   }
 
@@ -58,8 +67,8 @@ class ByteReader {
  private:
   void Need(std::size_t n) const {
     if (n > size_ - pos_)
-      throw FormatError(what_ + ": " + std::to_string(n) + " bytes needed at offset " +
-                        std::to_string(pos_) + ", only " + std::to_string(size_ - pos_) + " left");
+      FormatFailure(what_ + ": " + std::to_string(n) + " bytes needed at offset " +
+                    std::to_string(pos_) + ", only " + std::to_string(size_ - pos_) + " left");
   }
 
   const std::uint8_t* data_;

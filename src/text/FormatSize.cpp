@@ -1,0 +1,33 @@
+// FormatSize in its own file: a program that never formats a size (the
+// uninstaller) does not carry printf.
+#include <cmath>
+#include <cstdio>
+
+#include "text/GbkText.h"
+
+namespace anz {
+
+std::string FormatSize(std::int64_t bytes, char decimalSeparator) {
+  double value = static_cast<double>(bytes);
+  const char* unit = "Byte";
+  if (bytes > 1073741824LL) {
+    value /= 1073741824.0;
+    unit = "GB";
+  } else if (bytes > 1048576LL) {
+    value /= 1048576.0;
+    unit = "MB";
+  } else if (bytes > 1024LL) {
+    value /= 1024.0;
+    unit = "KB";
+  }
+  // First a fixed-point value with four decimals, then two decimals shown.
+  long long tenThousandths = std::llround(value * 10000.0);
+  long long magnitude = tenThousandths < 0 ? -tenThousandths : tenThousandths;
+  long long hundredths = (magnitude + 50) / 100;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%s%lld%c%02lld%s", tenThousandths < 0 ? "-" : "",
+                hundredths / 100, decimalSeparator, hundredths % 100, unit);
+  return buffer;
+}
+
+}  // namespace anz

@@ -1,0 +1,280 @@
+// Uninstall.exe: removes what the setup recorded in the data file beside it
+// ("<own name>.log").
+//
+// The runs, in order:
+// 1. Started without parameters on Windows 6 or later, it runs itself
+//    elevated with "-1" and waits, as Setup.exe does.
+// 2. It copies itself to the temporary folder and starts the copy with
+//    "/_COPY", three event handles, its own process handle and its path,
+//    then waits until the copy is about to remove the program file (or has
+//    ended): a script that waits for the uninstaller waits for the removal.
+// 3. The copy reads the data file, asks (unless "/S"), removes in the order
+//    of the removal plan with its progress window, removes the program once
+//    the process it came from has ended, and tells the user what became of
+//    it. Its own file is removed at the next restart.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Files.h"
+#include "text/Encoding.h"
+#include "text/GbkText.h"
+#include "uninstall/RemovalPlan.h"
+#include "uninstall/UninstallData.h"
+#include "uninstall/UninstallTexts.h"
+#include "uninstaller/ProgressWindow.h"
+#include "uninstaller/SystemFolders.h"
+#include "uninstaller/Uninstaller.h"
+#include "uninstaller/WinActions.h"
+
+namespace anz {
+namespace {
+
+const wchar_t kCopyMarker[] = L"/_COPY";
+
+struct Options {
+  bool Silent = false;
+  int ParameterCount = 0;
+  bool Copy = false;
+  HANDLE Done = nullptr, Restart = nullptr, Incomplete = nullptr, Origin = nullptr;
+  std::wstring OriginPath;
+};
+
+// What the damaged-data report needs; set before the data file is read.
+bool gSilent = false;
+std::string gDataPath;
+std::string gCaption = "卸载";
+
+// Only system folders are searched for DLLs from here on. The call exists
+// from Windows 7 with its update and from Windows 8 on.
+void RestrictDllSearch() {
+  using SetDirs = BOOL(WINAPI*)(DWORD);
+  auto set = reinterpret_cast<SetDirs>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+  if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+// The command line split as Windows programs split it (paths hold no quotes).
+std::vector<std::wstring> Tokens(const wchar_t* line) {
+  std::vector<std::wstring> tokens;
+  std::wstring current;
+  bool quoted = false, any = false;
+  for (const wchar_t* p = line;; ++p) {
+    if (*p == L'"') {
+      quoted = !quoted;
+      any = true;
+    } else if (*p == 0 || (!quoted && (*p == L' ' || *p == L'\t'))) {
+      if (any) tokens.push_back(current);
+      current.clear();
+      any = false;
+      if (*p == 0) break;
+    } else {
+      current += *p;
+      any = true;
+    }
+  }
+  return tokens;
+}
+
+HANDLE HandleFrom(const std::wstring& text) {
+  return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(wcstoull(text.c_str(), nullptr, 16)));
+}
+
+std::wstring HexOf(const void* handle) {
+  wchar_t text[24];
+  wsprintfW(text, L"%lX", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(handle)));
+  return text;
+}
+
+Options ReadOptions() {
+  Options options;
+  std::vector<std::wstring> tokens = Tokens(GetCommandLineW());
+  options.ParameterCount = tokens.empty() ? 0 : static_cast<int>(tokens.size()) - 1;
+  for (std::size_t i = 1; i < tokens.size(); ++i) {
+    if (lstrcmpiW(tokens[i].c_str(), L"/S") == 0) options.Silent = true;
+    if (tokens[i] == kCopyMarker && i + 5 < tokens.size()) {
+      options.Copy = true;
+      options.Done = HandleFrom(tokens[i + 1]);
+      options.Restart = HandleFrom(tokens[i + 2]);
+      options.Incomplete = HandleFrom(tokens[i + 3]);
+      options.Origin = HandleFrom(tokens[i + 4]);
+      options.OriginPath = tokens[i + 5];
+      break;
+    }
+  }
+  return options;
+}
+
+std::wstring OwnPath() {
+  std::wstring buffer(1024, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n < buffer.size()) return buffer.substr(0, n);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// The data file: the program's name with ".log" in place of its extension.
+std::string DataPathFor(const std::string& program) {
+  std::string name = FileNameOf(program);
+  std::size_t dot = name.rfind('.');
+  std::string stem = dot == std::string::npos ? program : program.substr(0, program.size() - (name.size() - dot));
+  return stem + ".log";
+}
+
+int Message(const std::string& text, UINT style, HWND owner = nullptr) {
+  return MessageBoxW(owner, GbkToWide(text).c_str(), GbkToWide(gCaption).c_str(),
+                     style | MB_SETFOREGROUND);
+}
+
+bool WindowsSixOrLater() {
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  return GetVersionExW(&version) && version.dwMajorVersion >= 6;
+#pragma GCC diagnostic pop
+}
+
+// Runs this program elevated with "-1" and returns its exit code.
+int RunElevated() {
+  using Execute = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
+  HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!shell) shell = LoadLibraryW(L"shell32.dll");
+  auto execute = shell ? reinterpret_cast<Execute>(
+                             reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteExW")))
+                       : nullptr;
+  if (!execute) return kExitFailure;
+  std::wstring self = OwnPath();
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
+  info.lpVerb = L"runas";
+  info.lpFile = self.c_str();
+  info.lpParameters = L"-1";
+  info.nShow = SW_SHOWNORMAL;
+  if (!execute(&info)) return kExitCancelled;  // refused: nothing happens
+  if (!info.hProcess) return kExitDone;
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = kExitDone;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hProcess);
+  return static_cast<int>(code);
+}
+
+// Called just before the program's own file is removed: the process it was
+// started from may end now (telling how the run went), and is waited for.
+struct Release {
+  const Options* Run;
+  bool Signalled = false;
+};
+
+void ReleaseOrigin(void* context, bool scheduled, bool failed) {
+  auto* release = static_cast<Release*>(context);
+  const Options& run = *release->Run;
+  if (!run.Copy || release->Signalled) return;
+  release->Signalled = true;
+  SetEvent(scheduled ? run.Restart : failed ? run.Incomplete : run.Done);
+  if (run.Origin) WaitForSingleObject(run.Origin, 30000);
+}
+
+int RunRemoval(const Options& run, const std::string& origin) {
+  gSilent = run.Silent;
+  gDataPath = DataPathFor(origin);
+  std::string bytes;
+  if (!ReadWholeFile(gDataPath, bytes)) {
+    if (!run.Silent) Message(MissingDataMessage(gDataPath), MB_OK | MB_ICONWARNING);
+    return kExitFailure;
+  }
+  UninstallData data =
+      DecodeUninstallFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  const std::string name = data.Header.ProductName;
+  if (!name.empty()) gCaption = name;
+  UninstallTexts texts = ReadUninstallTexts(data.LanguageText);
+  if (!run.Silent && Message(FormatText(texts.Question, name), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return kExitCancelled;
+
+  RemovalPlan plan = BuildRemovalPlan(data, {origin, gDataPath, ProtectedSystemFolders()});
+  Release release{&run};
+  RemovalReport report;
+  {
+    ProgressWindow window;
+    if (!run.Silent) window.Create(FormatText(texts.Progress, name));
+    WinRemovalActions actions(run.Silent ? nullptr : &window, ReleaseOrigin, &release);
+    report = RunRemovalPlan(plan, actions);
+  }
+  if (!run.Silent) Message(ClosingMessage(texts, name, report), MB_OK | MB_ICONINFORMATION);
+  if (report.RestartNeeded()) return kExitRestart;
+  return report.Failed.empty() ? kExitDone : kExitIncomplete;
+}
+
+// Step 2: the copy in the temporary folder does the work. When no copy can
+// be made the program runs where it is, and its own file waits for the
+// restart.
+int RunFromTemporaryCopy(const Options& options) {
+  std::wstring self = OwnPath();
+  wchar_t temp[MAX_PATH + 1];
+  DWORD n = GetTempPathW(MAX_PATH, temp);
+  std::wstring copy = std::wstring(temp, n < MAX_PATH ? n : 0) + L"~anzun" +
+                      HexOf(reinterpret_cast<void*>(static_cast<std::uintptr_t>(GetCurrentProcessId()))) +
+                      L".exe";
+  if (n == 0 || n >= MAX_PATH || !CopyFileW(self.c_str(), copy.c_str(), FALSE))
+    return RunRemoval(options, WideToGbk(self));
+
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE events[3] = {CreateEventW(&inherit, TRUE, FALSE, nullptr),
+                      CreateEventW(&inherit, TRUE, FALSE, nullptr),
+                      CreateEventW(&inherit, TRUE, FALSE, nullptr)};
+  HANDLE me = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &me, SYNCHRONIZE, TRUE, 0);
+  std::wstring line = L"\"" + copy + L"\"" + (options.Silent ? L" /S " : L" ") + kCopyMarker;
+  for (HANDLE handle : {events[0], events[1], events[2], me}) line += L" " + HexOf(handle);
+  line += L" \"" + self + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    DeleteFileW(copy.c_str());
+    return RunRemoval(options, WideToGbk(self));
+  }
+  CloseHandle(process.hThread);
+  HANDLE waits[4] = {events[0], events[1], events[2], process.hProcess};
+  DWORD which = WaitForMultipleObjects(4, waits, FALSE, INFINITE);
+  DWORD code = kExitFailure;
+  if (which == WAIT_OBJECT_0) code = kExitDone;
+  if (which == WAIT_OBJECT_0 + 1) code = kExitRestart;
+  if (which == WAIT_OBJECT_0 + 2) code = kExitIncomplete;
+  if (which == WAIT_OBJECT_0 + 3) GetExitCodeProcess(process.hProcess, &code);
+  return static_cast<int>(code);
+}
+
+}  // namespace
+
+void ReportDamagedData(const std::string& detail) {
+  if (!gSilent) Message(DamagedDataMessage(gDataPath, detail), MB_OK | MB_ICONERROR);
+  ExitProcess(kExitFailure);
+}
+
+}  // namespace anz
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+  using namespace anz;
+  RestrictDllSearch();
+  // A process's current folder cannot be removed on Windows: work from the
+  // temporary folder, whatever folder the caller started us in.
+  wchar_t temp[MAX_PATH + 1];
+  DWORD n = GetTempPathW(MAX_PATH, temp);
+  if (n > 0 && n < MAX_PATH) SetCurrentDirectoryW(temp);
+  Options options = ReadOptions();
+  if (options.Copy) {
+    int code = RunRemoval(options, WideToGbk(options.OriginPath));
+    MoveFileExW(OwnPath().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    return code;
+  }
+  if (options.ParameterCount == 0 && WindowsSixOrLater()) return RunElevated();
+  return RunFromTemporaryCopy(options);
+}

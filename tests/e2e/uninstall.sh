@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# The example setup installed and uninstalled again under Wine (Windows 7):
+#  1. silently, with "/S" on the registered command: the prefix's files
+#     (program folders, profile folders) and registry (system.reg, user.reg)
+#     are as before the install, apart from a file the user added, which
+#     stays with its folder; a damaged data file and a second run change
+#     nothing and end with exit code 2;
+#  2. interactively while a product file is held open: the question and the
+#     closing message are photographed and answered, the open file waits for
+#     the restart (exit code 3010), the rest is gone.
+#   uninstall.sh BIN_DIR SCRIPTS_DIR WORK_DIR [NATIVE_BIN_DIR]
+BIN=$(realpath "$1") SCRIPTS=$(realpath "$2") WORK=$(realpath -m "$3")
+NATIVE=${4:-$BIN/../../native/bin}
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+source "$HERE/lib.sh"
+
+rm -rf "$WORK" && mkdir -p "$WORK/home" "$WORK/shots"
+# No program or server of the test prefixes is left behind.
+trap 'for p in "$WORK"/silent "$WORK"/interactive; do
+        if [ -d "$p" ]; then WINEPREFIX=$p /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true; fi
+      done' EXIT
+# Nothing reaches the real home folder: no menu entries, profile folders of
+# the prefix's own (below).
+export HOME=$WORK/home
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+export DISPLAY=${DISPLAY:-:${ANZ_XVFB_DISPLAY:-77}}
+"$SCRIPTS/xvfb-start" "$DISPLAY"
+
+# The example product without its wizard pages: it installs silently (the
+# wizard has tests of its own).
+rm -rf "$WORK/demo" && cp -r "$ROOT/examples/demo" "$WORK/demo"
+python3 - "$WORK/demo/setup.toml" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding='utf-8').read()
+open(sys.argv[1], 'w', encoding='utf-8').write(re.sub(r'^pages = \[.*?\]\n', '', text, flags=re.S | re.M))
+PY
+"$NATIVE/setup-build" "$WORK/demo/setup.toml" -o "$WORK/demo-setup.exe" --stub "$BIN/Setup.exe" \
+  --helpers "$BIN" >"$WORK/build.log" 2>&1 || { cat "$WORK/build.log"; fail "setup-build"; finish; }
+
+# A copy of the ready prefix whose profile folders are folders of its own
+# (a new prefix links Desktop, Documents... to $HOME).
+new_prefix() {  # prefix
+  fresh_prefix "$BIN/../wine/win7" "$1"
+  local link
+  for link in "$1"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
+  done
+}
+
+# True while a program of the prefix whose command line matches runs.
+prefix_runs() {  # prefix pattern
+  local pid
+  for pid in $(pgrep -f -- "$2" || true); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$1" && return 0
+  done
+  return 1
+}
+
+# Waits (at most a minute) for the programs matching the pattern to end,
+# then stops the prefix's server (and whatever else runs there, such as
+# the viewer the setup's end action opened), which writes the registry
+# files.
+settle() {  # prefix [pattern]
+  if [ -n "${2:-}" ]; then
+    for _ in $(seq 600); do prefix_runs "$1" "$2" || break; sleep 0.1; done
+    prefix_runs "$1" "$2" && fail "$2 still runs after a minute"
+  fi
+  WINEPREFIX=$1 /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+  WINEPREFIX=$1 /usr/lib/wine/wineserver64 -w >/dev/null 2>&1 || true
+}
+
+# The uninstall program as installed and its copy in the temporary folder.
+UNINSTALLERS='卸载 安装演示|~anzun'
+
+files_of() {  # prefix -> the program and profile folders' content, without temporary files
+  (cd "$1/drive_c" && find "Program Files" "Program Files (x86)" ProgramData users 2>/dev/null |
+    grep -v -e '/Temp$' -e '/Temp/' | LC_ALL=C sort)
+}
+
+# The registry without the list of restart operations, which is checked on
+# its own, and without Wine's own state that changes whatever runs: the
+# display driver's date and the monitor's properties written at each start
+# of the prefix's services, and the console settings that cmd.exe writes
+# when it first runs (the setup's component is a batch file).
+registry_of() {  # prefix
+  python3 "$HERE/regsnap.py" snapshot "$1" | grep -v -e 'PendingFileRenameOperations' \
+    -e '^system.reg \[System\\\\CurrentControlSet\\\\Control\\\\Session Manager\]$' \
+    -e '^system.reg \[System\\\\CurrentControlSet\\\\Control\\\\Class\\\\' \
+    -e '^system.reg \[System\\\\CurrentControlSet\\\\Enum\\\\DISPLAY\\\\' \
+    -e '^user.reg \[Console\]'
+}
+
+pending_renames() {  # prefix -> the files waiting for the restart, one a line
+  python3 "$HERE/regsnap.py" pending "$1"
+}
+
+run_in() {  # prefix program args... -> the exit code in $rc
+  rc=0
+  ANZ_WINEPREFIX=$1 timeout 120 "$SCRIPTS/wine-run" "${@:2}" >/dev/null 2>>"$WORK/wine.log" || rc=$?
+}
+
+# Answers (Enter, after a photograph) each message box captioned with the
+# product name while programs of the prefix matching the pattern run; the
+# count goes to $answered.
+answer_boxes() {  # prefix pattern photo-prefix [at-most]
+  local box='^安装演示$' id tick=0
+  answered=0
+  for tick in $(seq 240); do
+    id=$(xdotool search --onlyvisible --name "$box" 2>/dev/null | head -1 || true)
+    if [ -n "$id" ]; then
+      answered=$((answered + 1))
+      import -window root "$WORK/shots/$3-$answered.png" 2>/dev/null || true
+      xdotool windowfocus --sync "$id" key Return 2>/dev/null || true
+      # The next message is another window: wait until this one is gone.
+      for _ in $(seq 50); do xdotool search --onlyvisible --name "$box" >/dev/null 2>&1 || break; sleep 0.2; done
+    fi
+    [ "$answered" -ge "${4:-99}" ] && break
+    # Give the program a few seconds to start.
+    [ "$tick" -gt 10 ] && ! prefix_runs "$1" "$2" && break
+    sleep 0.5
+  done
+}
+
+install_demo() {  # prefix
+  # A parameter keeps Setup.exe from relaunching itself elevated. The setup
+  # ends with the message configured as "message_after_install".
+  ANZ_WINEPREFIX=$1 timeout 120 "$SCRIPTS/wine-run" "$WORK/demo-setup.exe" x >/dev/null 2>>"$WORK/wine.log" &
+  answer_boxes "$1" 'demo-setup' "install-$(basename "$1")"
+  settle "$1" 'demo-setup'
+
+}
+
+# The registered commands, as Unix paths and Windows command lines.
+registered() {  # prefix name -> the value
+  python3 "$HERE/regsnap.py" uninstall "$1" "$2"
+}
+
+unix_path() {  # prefix windows-path
+  local p=${2#\"}
+  p=${p%%\"*}
+  echo "$1/drive_c/$(tr '\\' / <<<"${p#C:\\}")"
+}
+
+program_folder() { echo "$1/drive_c/Program Files/安装演示"; }
+
+echo "$(date +%T) silent run"
+# ---- 1. silent ----------------------------------------------------------
+prefix=$WORK/silent
+new_prefix "$prefix"
+# A first program starts Wine's services, which write their own keys.
+run_in "$prefix" "$BIN/anz_exit_now.exe"
+settle "$prefix"
+files_of "$prefix" >"$WORK/files-before"
+registry_of "$prefix" >"$WORK/registry-before"
+
+install_demo "$prefix"
+folder=$(program_folder "$prefix")
+[ -f "$folder/readme.txt" ] && [ -f "$folder/app/demo.bat" ] || fail "the demo was not installed"
+command=$(registered "$prefix" UninstallString) || fail "no Uninstall key"
+quiet=$(registered "$prefix" QuietUninstallString)
+expect_eq "QuietUninstallString" "$command /S" "$quiet"
+program=$(unix_path "$prefix" "$command")
+data=${program%.exe}.log
+[ -s "$program" ] || fail "the uninstall program is empty or missing: $program"
+cmp -s "$program" "$BIN/Uninstall.exe" || fail "the installed uninstall program is not Uninstall.exe"
+[ -f "$data" ] || fail "no uninstall data file"
+files_of "$prefix" >"$WORK/files-installed"
+registry_of "$prefix" >"$WORK/registry-installed"
+cmp -s "$WORK/registry-before" "$WORK/registry-installed" && fail "the install changed no registry value"
+
+# The user's own file in the program folder.
+echo "mine" >"$folder/我的笔记.txt"
+cp "$program" "$WORK/uninstaller-copy.exe"
+
+# A damaged data file: a message (here silent: exit code 2), nothing removed.
+# "/s": the letter case of the switch does not matter.
+cp "$data" "$WORK/data-copy"
+head -c 600 "$WORK/data-copy" >"$data"
+run_in "$prefix" "$program" /s
+settle "$prefix" "$UNINSTALLERS"
+expect_eq "exit code with a damaged data file" 2 "$rc"
+files_of "$prefix" | grep -v '我的笔记' >"$WORK/files-damaged"
+diff -q "$WORK/files-installed" "$WORK/files-damaged" >/dev/null || fail "a damaged data file removed something"
+cp "$WORK/data-copy" "$data"
+
+# The registered command with /S.
+run_in "$prefix" "$program" /S
+settle "$prefix" "$UNINSTALLERS"
+expect_eq "exit code of the silent uninstall" 0 "$rc"
+files_of "$prefix" >"$WORK/files-after"
+registry_of "$prefix" >"$WORK/registry-after"
+{ cat "$WORK/files-before"; echo "Program Files/安装演示"; echo "Program Files/安装演示/我的笔记.txt"; } |
+  LC_ALL=C sort >"$WORK/files-expected"
+if ! diff "$WORK/files-expected" "$WORK/files-after" >"$WORK/files.diff"; then
+  fail "files differ from before the install (apart from the user's file): $(head -20 "$WORK/files.diff")"
+fi
+if ! diff "$WORK/registry-before" "$WORK/registry-after" >"$WORK/registry.diff"; then
+  fail "registry differs from before the install: $(head -20 "$WORK/registry.diff")"
+fi
+expect_eq "the user's file" "mine" "$(cat "$folder/我的笔记.txt" 2>/dev/null)"
+# The only restart operation left is the uninstaller's temporary copy.
+pending_renames "$prefix" >"$WORK/pending-silent"
+grep -q -i 'Temp\\~anzun[0-9A-F]*\.exe$' "$WORK/pending-silent" ||
+  fail "the temporary copy was not scheduled for the restart"
+grep -v -i 'Temp\\~anzun[0-9A-F]*\.exe$' "$WORK/pending-silent" >"$WORK/pending-extra" &&
+  fail "unexpected restart operations: $(cat "$WORK/pending-extra")"
+
+# Twice: the program put back, the data file gone: exit code 2, no change.
+cp "$WORK/uninstaller-copy.exe" "$program"
+run_in "$prefix" "$program" /S
+settle "$prefix" "$UNINSTALLERS"
+expect_eq "exit code of a second run" 2 "$rc"
+rm -f "$program"
+expect_eq "files after a second run" "$(cat "$WORK/files-after")" "$(files_of "$prefix")"
+expect_eq "registry after a second run" "$(cat "$WORK/registry-after")" "$(registry_of "$prefix")"
+
+echo "$(date +%T) interactive run"
+# ---- 2. interactive, with a file held open --------------------------------
+prefix=$WORK/interactive
+new_prefix "$prefix"
+install_demo "$prefix"
+folder=$(program_folder "$prefix")
+program=$(unix_path "$prefix" "$(registered "$prefix" UninstallString)")
+held="$folder/app/demo.bat"
+ANZ_WINEPREFIX=$prefix timeout 150 "$SCRIPTS/wine-run" "$BIN/anz_hold_open.exe" \
+  'C:\Program Files\安装演示\app\demo.bat' 'C:\held.txt' 'C:\release.txt' >/dev/null 2>&1 &
+holder=$!
+for _ in $(seq 300); do [ -f "$prefix/drive_c/held.txt" ] && break; sleep 0.1; done
+[ -f "$prefix/drive_c/held.txt" ] || fail "the file was not held open"
+
+# No parameter: the run relaunches itself elevated, asks, shows its
+# progress and ends with a message. Each message box (captioned with the
+# product name) is photographed and answered with Enter (its default
+# button: yes, then OK).
+ANZ_WINEPREFIX=$prefix timeout 120 "$SCRIPTS/wine-run" "$program" >/dev/null 2>>"$WORK/wine.log" &
+uninstaller=$!
+answer_boxes "$prefix" "$UNINSTALLERS" uninstall 2
+shots=$answered
+rc=0
+wait "$uninstaller" || rc=$?
+expect_eq "message boxes answered (question, closing message)" 2 "$shots"
+expect_eq "exit code: a restart finishes the job (3010, as the shell sees it)" $((3010 % 256)) "$rc"
+for _ in $(seq 300); do prefix_runs "$prefix" "$UNINSTALLERS" || break; sleep 0.1; done
+[ -f "$held" ] || fail "the file held open was removed"
+[ -f "$folder/readme.txt" ] && fail "readme.txt was not removed"
+[ -f "$program" ] && fail "the uninstall program was not removed"
+[ -z "$(find "$prefix/drive_c/users" -name '安装演示.lnk')" ] || fail "a shortcut is left"
+touch "$prefix/drive_c/release.txt"
+wait "$holder" 2>/dev/null || true
+settle "$prefix" 'anz_hold_open'
+pending_renames "$prefix" >"$WORK/pending-interactive"
+grep -q 'demo\.bat$' "$WORK/pending-interactive" || fail "the open file was not scheduled for the restart"
+grep -q '安装演示$' "$WORK/pending-interactive" || fail "its folder was not scheduled for the restart"
+echo "screenshots: $WORK/shots"
+finish
+exit 0
