@@ -38,15 +38,15 @@ bool TCustomInstallWizard::ReadMediaFolder() {
 }
 
 std::unique_ptr<ByteSource> TCustomInstallWizard::OpenPackage() const {
-  if (HasMediaPackage()) return std::make_unique<SharedFileSource>(Paths().ExeFolder + kMediaPackageName);
+  if (HasMediaPackage()) return std::make_unique<FileSource>(Paths().ExeFolder + kMediaPackageName);
   if (HasMediaResource()) return OpenMediaResource(resourceModule_);
-  return std::make_unique<SharedFileSource>(Paths().ExePath);
+  return std::make_unique<FileSource>(Paths().ExePath);
 }
 
 std::unique_ptr<ByteSource> TCustomInstallWizard::OpenVolume(std::uint32_t volume) const {
-  if (HasMediaPackage()) return std::make_unique<SharedFileSource>(Paths().MediaFolder + VolumeFileName(volume));
+  if (HasMediaPackage()) return std::make_unique<FileSource>(Paths().MediaFolder + VolumeFileName(volume));
   if (HasMediaResource()) return OpenMediaResource(resourceModule_);
-  return std::make_unique<SharedFileSource>(Paths().ExePath);
+  return std::make_unique<FileSource>(Paths().ExePath);
 }
 
 void TCustomInstallWizard::LoadPackage(const Callback& onChooseLanguage, const Callback& onShowLoading,

@@ -190,7 +190,7 @@ TEST(FileSource, ReadsAWrittenPackageAndRefusesReadsPastItsEnd) {
     EXPECT_THROW(source.ReadAt(bytes.size() - 1, &byte, 2), FormatError);
   }
   std::remove(path.c_str());
-  EXPECT_THROW(FileSource{path}, FormatError);
+  EXPECT_THROW(FileSource{path}, FileError);
 }
 
 TEST(VolumeFileName, AtLeastFourDigits) {

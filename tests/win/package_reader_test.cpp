@@ -408,7 +408,7 @@ TEST_F(PackageReaderTest, AnOutputFileThatCannotBeCreatedIsAlreadyListed) {
   builder.File(2, kSupportFile, "C:\\Other\\pics", FileData(20, 3));  // its target is the folder above
   WriteExe(builder.Content());
   TCustomInstallWizard wizard;
-  EXPECT_THROW(wizard.LoadPackage(nullptr, nullptr, nullptr), FormatError);
+  EXPECT_THROW(wizard.LoadPackage(nullptr, nullptr, nullptr), FileError);
   EXPECT_TRUE(Listed(wizard.SupportFolder() + "\\pics"));
 }
 
@@ -452,7 +452,8 @@ TEST_F(PackageReaderTest, MissingVolumeIsAnError) {
   try {
     wizard.LoadPackage(nullptr, nullptr, nullptr);
     ADD_FAILURE() << "a missing volume was accepted";
-  } catch (const FormatError& e) {
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.Path(), Paths().MediaFolder + "Data\\_0002.dat");
     EXPECT_NE(std::string(e.what()).find("Data\\_0002.dat"), std::string::npos) << e.what();
   }
 }
