@@ -235,7 +235,8 @@ class MusicTest : public ::testing::Test {
 };
 
 int gPiecesEnded = 0;
-void __stdcall CountPiece(void* object) {
+MusicEndedFn CountPiece;
+void CountPiece(void* object) {
   ++gPiecesEnded;
   EXPECT_EQ(object, &gPiecesEnded);
 }
