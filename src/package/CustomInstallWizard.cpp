@@ -152,6 +152,7 @@ bool IsSupportFile(const TCOMPILE_FILE_DATA& item) {
 
 void TCustomInstallWizard::ExtractSupportFiles() {
   supportFolder_ = TempFolderPath() + NewGuidName();
+  ProcessTempFiles().AddFolder(supportFolder_);
   if (!CreateFolderChain(supportFolder_))
     throw FormatError("package: cannot create the folder " + supportFolder_);
 
@@ -168,6 +169,7 @@ void TCustomInstallWizard::ExtractSupportFiles() {
     std::string target;
     if (item.Kind == kComponentFile) {
       std::string subfolder = supportFolder_ + "\\" + FileNameOf(FolderOf(source));
+      ProcessTempFiles().AddFolder(subfolder);
       if (!CreateFolderChain(subfolder)) throw FormatError("package: cannot create the folder " + subfolder);
       target = subfolder + "\\" + FileNameOf(source);
     } else {
