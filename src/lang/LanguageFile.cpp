@@ -1,6 +1,6 @@
 #include "lang/LanguageFile.h"
 
-#include "text/File.h"
+#include "base/File.h"
 
 namespace anz {
 namespace {

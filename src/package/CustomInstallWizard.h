@@ -14,7 +14,7 @@
 
 #include "config/CompileInfo.h"
 #include "package/ZipDll.h"
-#include "package/format/ByteSource.h"
+#include "base/ByteSource.h"
 #include "package/format/ChunkBlocks.h"
 #include "package/format/ChunkEntry.h"
 #include "package/format/PackageTrailer.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "package/format/ByteSource.h"
-#include "text/File.h"
+#include "base/ByteSource.h"
+#include "base/File.h"
 
 namespace anz {
 

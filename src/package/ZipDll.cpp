@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "helpers/HelperApi.h"
+#include "base/HelperApi.h"
 #include "platform/Files.h"
 #include "text/Encoding.h"
 

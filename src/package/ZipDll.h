@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "helpers/HelperApi.h"
+#include "base/HelperApi.h"
 
 namespace anz {
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "text/Encoding.h"
-#include "text/File.h"
+#include "base/File.h"
 #include "text/GbkText.h"
 
 namespace anz {

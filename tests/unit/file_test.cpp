@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "package/format/ByteSource.h"
-#include "text/File.h"
-#include "text/Inflate.h"
+#include "base/ByteSource.h"
+#include "base/File.h"
+#include "base/Inflate.h"
 #include "text/SystemNames.h"
 
 #ifdef _WIN32

@@ -13,7 +13,7 @@
 #include "package/format/BlockCodec.h"
 #include "package/format/ContainerReader.h"
 #include "package/format/ContainerWriter.h"
-#include "text/Inflate.h"
+#include "base/Inflate.h"
 
 namespace anz {
 namespace {

@@ -9,7 +9,7 @@
 #include "package/format/ContainerReader.h"
 #include "package/format/ContainerWriter.h"
 #include "package/format/VolumeName.h"
-#include "text/Inflate.h"
+#include "base/Inflate.h"
 #include "text/SystemNames.h"
 
 namespace anz {

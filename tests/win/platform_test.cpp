@@ -10,7 +10,7 @@
 #include "platform/Prompts.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
-#include "text/File.h"
+#include "base/File.h"
 #include "text/GbkText.h"
 #include "text/SystemNames.h"
 #include "win/TestSupport.h"

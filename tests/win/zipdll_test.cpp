@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-#include "helpers/HelperApi.h"
+#include "base/HelperApi.h"
 #include "package/ZipDll.h"
 #include "package/format/BlockCodec.h"
 #include "package/format/LzmaBlock.h"

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "package/format/ByteIo.h"
+#include "base/ByteIo.h"
 #include "package/format/LzmaBlock.h"
-#include "text/Inflate.h"
+#include "base/Inflate.h"
 
 namespace anz {
 namespace {

@@ -1,4 +1,4 @@
-#include "text/File.h"
+#include "base/File.h"
 
 #include <algorithm>
 #include <utility>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "text/Errors.h"
+#include "base/Errors.h"
 
 namespace anz {
 

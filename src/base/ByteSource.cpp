@@ -1,4 +1,4 @@
-#include "package/format/ByteSource.h"
+#include "base/ByteSource.h"
 
 #include <cstring>
 

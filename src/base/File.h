@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "text/Errors.h"
+#include "base/Errors.h"
 
 namespace anz {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "text/Errors.h"
+#include "base/Errors.h"
 
 namespace anz {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "package/format/ByteIo.h"
-#include "text/File.h"
+#include "base/ByteIo.h"
+#include "base/File.h"
 
 namespace anz {
 
