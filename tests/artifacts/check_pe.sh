@@ -53,11 +53,11 @@ returned_bytes() {  # address
   [ -n "$ret" ] || { echo "none"; return; }
   if [[ $ret =~ \$0x([0-9a-f]+) ]]; then echo $((0x${BASH_REMATCH[1]})); else echo 0; fi
 }
-for spec in "$@"; do
-  name=${spec%%:*}
+for wanted in "$@"; do
+  name=${wanted%%:*}
   grep -Fxq "$name" <<<"$exports" || { echo "$file does not export $name"; bad=1; continue; }
-  [[ $spec == *:* ]] || continue
-  want=${spec#*:}
+  [[ $wanted == *:* ]] || continue
+  want=${wanted#*:}
   address=$(export_address "$name") || true
   [ -n "$address" ] || { echo "$file: no address for $name"; bad=1; continue; }
   got=$(returned_bytes "$address")
