@@ -13,6 +13,7 @@ SCRIPTS=$(cd "$(dirname "$0")/../scripts" && pwd)
 MB=${ANZ_BENCH_MB:-200}
 MODES=${ANZ_BENCH_MODES:-0 1 2}
 rm -rf "$WORK" && mkdir -p "$WORK/src"
+trap '"$SCRIPTS/wine-stop" "$WORK"' EXIT
 
 # Four files: half text-like (compressible), half random.
 per=$((MB / 4))

@@ -13,7 +13,7 @@
 #include "config/ConfigHeader.h"
 #include "config/InstallSearchParms.h"
 #include "config/Records.h"
-#include "package/format/ByteIo.h"
+#include "base/ByteIo.h"
 #include "text/GbkText.h"
 
 namespace anz {

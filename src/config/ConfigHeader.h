@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "package/format/ByteIo.h"
+#include "base/ByteIo.h"
 
 namespace anz {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/Records.h"
-#include "package/format/ByteIo.h"
+#include "base/ByteIo.h"
 
 namespace anz {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "helpers/HelperApi.h"
-#include "package/format/ByteIo.h"
+#include "base/HelperApi.h"
+#include "base/ByteIo.h"
 #include "package/format/LzmaBlock.h"
 
 using namespace anz;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "helpers/HelperApi.h"
+#include "base/HelperApi.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "helpers/HelperApi.h"
+#include "base/HelperApi.h"
 #include "package/format/LzmaBlock.h"
 #include "text/Encoding.h"
 

@@ -1,11 +1,6 @@
 #include "lang/LanguageFile.h"
 
-#include <cstdio>
-#include <memory>
-
-#ifdef _WIN32
-#include "text/Encoding.h"
-#endif
+#include "base/File.h"
 
 namespace anz {
 namespace {
@@ -39,20 +34,6 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-#ifdef _WIN32
-  std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(GbkToWide(path).c_str(), L"rb"), fclose);
-#else
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), fclose);
-#endif
-  if (!file) return false;
-  bytes.clear();
-  char buffer[16384];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, n);
-  return std::ferror(file.get()) == 0;
-}
-
 }  // namespace
 
 LanguageFile::LanguageFile(std::string_view text) { Parse(text); }
@@ -60,7 +41,11 @@ LanguageFile::LanguageFile(std::string_view text) { Parse(text); }
 bool LanguageFile::Load(const std::string& path) {
   sections_.clear();
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) return false;
+  try {
+    bytes = ReadFileBytes(path);
+  } catch (const FileError&) {
+    return false;
+  }
   Parse(bytes);
   return true;
 }

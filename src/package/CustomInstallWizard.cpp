@@ -38,15 +38,15 @@ bool TCustomInstallWizard::ReadMediaFolder() {
 }
 
 std::unique_ptr<ByteSource> TCustomInstallWizard::OpenPackage() const {
-  if (HasMediaPackage()) return std::make_unique<SharedFileSource>(Paths().ExeFolder + kMediaPackageName);
+  if (HasMediaPackage()) return std::make_unique<FileSource>(Paths().ExeFolder + kMediaPackageName);
   if (HasMediaResource()) return OpenMediaResource(resourceModule_);
-  return std::make_unique<SharedFileSource>(Paths().ExePath);
+  return std::make_unique<FileSource>(Paths().ExePath);
 }
 
 std::unique_ptr<ByteSource> TCustomInstallWizard::OpenVolume(std::uint32_t volume) const {
-  if (HasMediaPackage()) return std::make_unique<SharedFileSource>(Paths().MediaFolder + VolumeFileName(volume));
+  if (HasMediaPackage()) return std::make_unique<FileSource>(Paths().MediaFolder + VolumeFileName(volume));
   if (HasMediaResource()) return OpenMediaResource(resourceModule_);
-  return std::make_unique<SharedFileSource>(Paths().ExePath);
+  return std::make_unique<FileSource>(Paths().ExePath);
 }
 
 void TCustomInstallWizard::LoadPackage(const Callback& onChooseLanguage, const Callback& onShowLoading,
@@ -152,6 +152,7 @@ bool IsSupportFile(const TCOMPILE_FILE_DATA& item) {
 
 void TCustomInstallWizard::ExtractSupportFiles() {
   supportFolder_ = TempFolderPath() + NewGuidName();
+  ProcessTempFiles().AddFolder(supportFolder_);
   if (!CreateFolderChain(supportFolder_))
     throw FormatError("package: cannot create the folder " + supportFolder_);
 
@@ -168,6 +169,7 @@ void TCustomInstallWizard::ExtractSupportFiles() {
     std::string target;
     if (item.Kind == kComponentFile) {
       std::string subfolder = supportFolder_ + "\\" + FileNameOf(FolderOf(source));
+      ProcessTempFiles().AddFolder(subfolder);
       if (!CreateFolderChain(subfolder)) throw FormatError("package: cannot create the folder " + subfolder);
       target = subfolder + "\\" + FileNameOf(source);
     } else {

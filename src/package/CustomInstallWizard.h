@@ -14,7 +14,7 @@
 
 #include "config/CompileInfo.h"
 #include "package/ZipDll.h"
-#include "package/format/ByteSource.h"
+#include "base/ByteSource.h"
 #include "package/format/ChunkBlocks.h"
 #include "package/format/ChunkEntry.h"
 #include "package/format/PackageTrailer.h"
@@ -36,8 +36,6 @@ class TCustomInstallWizard {
   using Callback = std::function<void()>;
   // Receives CurrentFileName, BytesDone, BytesTotal.
   using ProgressHandler = std::function<void(const std::string&, std::int64_t, std::int64_t)>;
-  // Receives the path of the directory entry just visited.
-  using SearchProgressHandler = std::function<void(const std::string&)>;
 
   TCustomInstallWizard();
   virtual ~TCustomInstallWizard();
@@ -81,7 +79,6 @@ class TCustomInstallWizard {
 
   void SetLoadProgressHandler(ProgressHandler handler) { loadProgress_ = std::move(handler); }
   void SetInstallProgressHandler(ProgressHandler handler) { installProgress_ = std::move(handler); }
-  void SetSearchProgressHandler(SearchProgressHandler handler) { searchProgress_ = std::move(handler); }
   bool HasLoadProgressHandler() const { return static_cast<bool>(loadProgress_); }
 
   std::uint32_t PackageMarker() const { return trailer_.PackageMarker; }
@@ -109,7 +106,6 @@ class TCustomInstallWizard {
 
   std::unique_ptr<ByteSource> OpenPackage() const;
   ProgressHandler installProgress_;
-  SearchProgressHandler searchProgress_;
 
  private:
   void ReadHeaderBlock(const ByteSource& package);

@@ -1,6 +1,6 @@
-// The Win32 streams of the package reader: a package or volume file opened
-// for reading with read and write sharing, the "MEDIA" resource of a module,
-// and an output file written block by block.
+// The Win32 streams of the package reader: the "MEDIA" resource of a module
+// and an output file written block by block (package and volume files are
+// read through FileSource).
 #pragma once
 
 #include <windows.h>
@@ -9,26 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "package/format/ByteSource.h"
+#include "base/ByteSource.h"
+#include "base/File.h"
 
 namespace anz {
-
-// A file opened read-only; other processes may read and write it meanwhile.
-// Throws FormatError when it cannot be opened or read.
-class SharedFileSource : public ByteSource {
- public:
-  explicit SharedFileSource(const std::string& path);
-  ~SharedFileSource() override;
-  SharedFileSource(const SharedFileSource&) = delete;
-  SharedFileSource& operator=(const SharedFileSource&) = delete;
-  std::uint64_t Size() const override { return size_; }
-  void ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override;
-
- private:
-  std::string path_;
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  std::uint64_t size_ = 0;
-};
 
 // The resource "MEDIA" whose type is the type name "RCDATA" (a string, not
 // the numeric RT_RCDATA). `module` nullptr means the running executable.
@@ -36,19 +20,15 @@ bool HasMediaResource(HMODULE module);
 // Its bytes; throws FormatError when the resource is missing.
 std::unique_ptr<ByteSource> OpenMediaResource(HMODULE module);
 
-// A file created anew (an existing one is truncated). Throws FormatError
+// A file created anew (an existing one is truncated). Throws FileError
 // naming the path when it cannot be created or written.
 class OutputFile {
  public:
-  explicit OutputFile(const std::string& path);
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  void Write(const std::uint8_t* data, std::size_t n);
+  explicit OutputFile(const std::string& path) : file_(File::Create(path)) {}
+  void Write(const std::uint8_t* data, std::size_t n) { file_.Write(data, n); }
 
  private:
-  std::string path_;
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  File file_;
 };
 
 // Writes `bytes` to a new file at `path`.

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -19,6 +23,14 @@ void TempFileList::DeleteAll() {
 #endif
   }
   paths_.clear();
+  for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+#ifdef _WIN32
+    RemoveDirectoryW(GbkToWide(*folder).c_str());
+#else
+    ::rmdir(folder->c_str());
+#endif
+  }
+  folders_.clear();
 }
 
 TempFileList& ProcessTempFiles() {

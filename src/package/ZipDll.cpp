@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "helpers/HelperApi.h"
+#include "base/HelperApi.h"
 #include "platform/Files.h"
 #include "text/Encoding.h"
 
@@ -98,7 +98,7 @@ void TZipDLL::StopMusic() {
   if (auto stop = reinterpret_cast<StopPlayProc>(FindExport(musicModule_, helper::kStopPlay))) stop();
 }
 
-void __stdcall TZipDLL::OnPieceEnded(void* self) {
+void ANZ_STDCALL TZipDLL::OnPieceEnded(void* self) {
   auto* zip = static_cast<TZipDLL*>(self);
   ++zip->piecesEnded_;
   zip->ResumeMusic();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/HelperApi.h"
+
 namespace anz {
 
 class TZipDLL {
@@ -39,7 +41,7 @@ class TZipDLL {
   unsigned PiecesEnded() const { return piecesEnded_; }
 
  private:
-  static void __stdcall OnPieceEnded(void* self);
+  static MusicEndedFn OnPieceEnded;
   void* FindExport(void* module, const char* name) const;
 
   void* unpackModule_ = nullptr;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "text/Encoding.h"
+#include "base/File.h"
 #include "text/GbkText.h"
 
 namespace anz {
@@ -35,42 +36,38 @@ bool DeleteFileIfExists(const std::string& path) {
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(GbkToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
-  return ok && written == bytes.size();
+  try {
+    WriteFileBytes(path, bytes.data(), bytes.size());
+    return true;
+  } catch (const FileError&) {
+    return false;
+  }
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  HANDLE h = CreateFileW(GbkToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bytes.clear();
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(h);
-  return true;
+  try {
+    bytes = ReadFileBytes(path);
+    return true;
+  } catch (const FileError&) {
+    bytes.clear();
+    return false;
+  }
 }
 
 bool ReadFirstLine(const std::string& path, std::string& line) {
-  HANDLE h = CreateFileW(GbkToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    bytes.append(buffer, got);
-    if (bytes.find('\n') != std::string::npos || bytes.size() > 65536) break;
+  try {
+    File file = File::OpenForReading(path);
+    std::string bytes;
+    char buffer[4096];
+    while (std::size_t got = file.ReadSome(buffer, sizeof buffer)) {
+      bytes.append(buffer, got);
+      if (bytes.find_first_of("\r\n") != std::string::npos || bytes.size() > 65536) break;
+    }
+    line = bytes.substr(0, bytes.find_first_of("\r\n"));
+    return true;
+  } catch (const FileError&) {
+    return false;
   }
-  CloseHandle(h);
-  std::size_t end = bytes.find_first_of("\r\n");
-  line = bytes.substr(0, end);
-  return true;
 }
 
 }  // namespace anz

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "package/format/ByteIo.h"
-#include "text/Inflate.h"
+#include "base/ByteIo.h"
+#include "base/Inflate.h"
 
 namespace anz {
 namespace {

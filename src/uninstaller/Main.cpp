@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
 #include "uninstall/RemovalPlan.h"
@@ -181,11 +180,29 @@ void ReleaseOrigin(void* context, bool scheduled, bool failed) {
   if (run.Origin) WaitForSingleObject(run.Origin, 30000);
 }
 
+// The data file, whole. The program is built without exceptions, so it reads
+// the file itself rather than through the throwing file layer.
+bool ReadDataFile(const std::string& path, std::string& bytes) {
+  HANDLE file = CreateFileW(GbkToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(file, &size) && size.QuadPart < (LONGLONG(1) << 30);
+  if (ok) {
+    bytes.assign(static_cast<std::size_t>(size.QuadPart), '\0');
+    DWORD got = 0;
+    ok = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+                           got == bytes.size());
+  }
+  CloseHandle(file);
+  return ok;
+}
+
 int RunRemoval(const Options& run, const std::string& origin) {
   gSilent = run.Silent;
   gDataPath = DataPathFor(origin);
   std::string bytes;
-  if (!ReadWholeFile(gDataPath, bytes)) {
+  if (!ReadDataFile(gDataPath, bytes)) {
     if (!run.Silent) Message(MissingDataMessage(gDataPath), MB_OK | MB_ICONWARNING);
     return kExitFailure;
   }

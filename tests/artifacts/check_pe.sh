@@ -3,7 +3,11 @@
 # imports from Windows' own DLLs only (it must start with no DLL beside it).
 # A DLL may be given the names it must export: each must be in the export
 # table exactly as given, and no export may carry stdcall decoration (@n).
-#   check_pe.sh FILE gui|dll|console [EXPORT...]
+# An export given as NAME:N uses the standard calling convention with N bytes
+# of arguments: the function must end in "ret N" (it removes its arguments
+# from the stack; a caller's stack is corrupted otherwise, which only the
+# 32-bit build would show).
+#   check_pe.sh FILE gui|dll|console [EXPORT[:N]...]
 set -euo pipefail
 file=$1
 kind=$2
@@ -30,9 +34,39 @@ while read -r dll; do
 done < <(grep 'DLL Name:' <<<"$headers" | awk '{print $3}')
 
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" | awk '/\[/ && NR > 1 {print $NF}')
-for name in "$@"; do
-  grep -Fxq "$name" <<<"$exports" || { echo "$file does not export $name"; bad=1; }
+# The address of an export: its index in the name table is its index in the
+# address table.
+export_address() {  # name -> absolute address (hex) of its code
+  local index rva base
+  index=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" |
+          awk -v n="$1" '$NF == n {s = $0; gsub(/[][]/, " ", s); split(s, f, " "); print f[1]}')
+  rva=$(sed -n '/^Export Address Table -- Ordinal Base/,/^$/p' <<<"$headers" |
+        awk -v i="$index" '{s = $0; gsub(/[][+]/, " ", s); split(s, f, " ")} f[1] == i {print f[4]}')
+  base=$(awk '/^ImageBase/ {print $2}' <<<"$headers")
+  [ -n "$index" ] && [ -n "$rva" ] && printf '%x' $((0x$base + 0x$rva))
+}
+# The bytes the first return after the entry removes (0 for a plain "ret").
+returned_bytes() {  # address
+  local ret
+  ret=$($objdump -d --no-show-raw-insn --start-address=0x$1 --stop-address=$((0x$1 + 65536)) "$file" |
+        grep -m1 -E $'\t(rep[z]? )?ret[l]?( |$)' || true)
+  [ -n "$ret" ] || { echo "none"; return; }
+  if [[ $ret =~ \$0x([0-9a-f]+) ]]; then echo $((0x${BASH_REMATCH[1]})); else echo 0; fi
+}
+for wanted in "$@"; do
+  name=${wanted%%:*}
+  grep -Fxq "$name" <<<"$exports" || { echo "$file does not export $name"; bad=1; continue; }
+  [[ $wanted == *:* ]] || continue
+  want=${wanted#*:}
+  address=$(export_address "$name") || true
+  [ -n "$address" ] || { echo "$file: no address for $name"; bad=1; continue; }
+  got=$(returned_bytes "$address")
+  if [ "$got" != "$want" ]; then
+    echo "$file: $name returns with \"ret $got\" but its $want bytes of arguments need \"ret $want\""
+    bad=1
+  fi
 done
+set -- "${@%%:*}"
 if [[ $# -gt 0 ]] && grep -q '@' <<<"$exports"; then
   echo "$file exports decorated names: $(grep '@' <<<"$exports" | tr '\n' ' ')"
   bad=1

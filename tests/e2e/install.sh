@@ -29,6 +29,9 @@ version = "1.0"
 [page.install_folder]
 default = 'C:\anz-e2e\%产品名称%'
 
+[page.tasks]
+desktop_shortcut = true
+
 [build]
 compression = 1
 
@@ -62,6 +65,16 @@ flags = ["overwrite", "read_only"]
 
 [[files]]
 folder = '操作系统\默认安装文件夹\日志'
+
+[[shortcuts]]
+location = "桌面"
+name = "E2E 桌面"
+target = "src/app.exe"
+
+[[shortcuts]]
+location = '开始菜单\E2E'
+name = "E2E 菜单"
+target = "src/app.exe"
 
 [[settings]]
 section = "安装结束"
@@ -100,5 +113,14 @@ for windows in win7 winxp; do
   [ -z "$(find "$target" -name '~*.tmp')" ] || fail "$windows: a temporary file was left behind"
   grep -q 'CreateProcessInternalW app .*anz-e2e.*bin.*app\.exe' "$WORK/$windows.trace" ||
     fail "$windows: the application was not started at the end"
+  # Shortcuts stay inside the prefix: the desktop is a folder of the profile,
+  # not the user's home, and no menu entry is written for the Linux desktop
+  # (the names are this test's own: other programs may use the home meanwhile).
+  [ -n "$(find "$prefix/drive_c/users" -name 'E2E 桌面.lnk')" ] ||
+    fail "$windows: the desktop shortcut is not inside the prefix"
+  [ -n "$(find "$prefix/drive_c" -name 'E2E 菜单.lnk')" ] || fail "$windows: the menu shortcut is missing"
+  leaked=$(find "$HOME" "$prefix.home" -maxdepth 6 -path "$HOME/.claude" -prune -o \
+    -name '*E2E*' -print 2>/dev/null | head -3)
+  expect_eq "$windows: shortcuts or menu entries outside the prefix" "" "$leaked"
 done
 finish

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "package/format/BlockCodec.h"
-#include "package/format/ByteIo.h"
+#include "base/ByteIo.h"
 #include "package/format/LzmaBlock.h"
-#include "text/Inflate.h"
+#include "base/Inflate.h"
 
 namespace anz {
 namespace {

@@ -1,16 +1,19 @@
-// Damaged packages: every truncation and thousands of bit flips of small
-// packages in each form either read or fail with FormatError/InflateError.
+// Damaged packages: every truncation, every bit of every zlib stream and
+// thousands of random bit flips of small packages in each form. A damaged
+// package is refused with a FormatError or reads back its original bytes.
 // Run under the sanitizers (native-asan) this also shows that no read goes
 // past a buffer.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
 #include <random>
 
 #include "package/format/BlockCodec.h"
 #include "package/format/ContainerReader.h"
 #include "package/format/ContainerWriter.h"
-#include "text/Inflate.h"
+#include "base/Inflate.h"
 
 namespace anz {
 namespace {
@@ -61,11 +64,16 @@ const UnpackBlock unpack = [](const std::uint8_t* data, std::size_t size) {
   return DecodeBlock(CompressMode::Unpack, data, size);
 };
 
-// Reads everything a setup run would read. True when it read cleanly.
-bool ReadAll(const Bytes& container, const std::vector<Bytes>& volumes) {
+// The bytes of every file a setup run would read, by file index; nullopt
+// when the package is refused with a FormatError (an InflateError is one
+// too) or when its trailer says it holds no package (a setup then installs
+// nothing). Any other exception escapes and fails the test.
+using FileBytes = std::map<std::uint32_t, Bytes>;
+std::optional<FileBytes> ReadAll(const Bytes& container, const std::vector<Bytes>& volumes) {
   try {
     MemorySource source(container);
     ContainerContent read = ReadContainer(source);
+    if (!read.HasPackage) return std::nullopt;
     std::vector<MemorySource> volumeSources;
     for (const Bytes& v : volumes) volumeSources.emplace_back(v);
     auto sourceOf = [&](const ChunkEntry& e) -> const ByteSource& {
@@ -73,38 +81,111 @@ bool ReadAll(const Bytes& container, const std::vector<Bytes>& volumes) {
       if (e.Volume == 0 || e.Volume > volumeSources.size()) throw FormatError("no such volume");
       return volumeSources[e.Volume - 1];
     };
-    std::size_t total = 0;
-    for (const ChunkEntry& e : read.Header.Chunks)
+    FileBytes files;
+    for (const ChunkEntry& e : read.Header.Chunks) {
+      Bytes& file = files[e.FileIndex];
       DecodeFileChunks({e}, e.FileIndex, read.Trailer.CompressMode, sourceOf, unpack,
-                       [&](const Bytes& d) { total += d.size(); });
-    return true;
+                       [&](const Bytes& d) { file.insert(file.end(), d.begin(), d.end()); });
+    }
+    return files;
   } catch (const FormatError&) {
-    return false;
-  } catch (const InflateError&) {
-    return false;
+    return std::nullopt;
   }
 }
 
-TEST(PackageCorpus, DamagedPackagesReadOrFailCleanly) {
-  std::mt19937 random(20240601);
-  std::size_t cases = 0, failures = 0;
+// What SmallPackage holds, file by file.
+FileBytes OriginalFiles() {
+  Bytes second = Pattern(33, 7);
+  Bytes tail = Pattern(45, 8);
+  second.insert(second.end(), tail.begin(), tail.end());
+  return {{0, Pattern(60, 6)}, {1, second}, {2, {}}};
+}
+
+// Where the zlib streams of a sample lie: the header block in the
+// container, and in the zlib mode every block of every chunk (after its
+// 4-byte size). `where` 0 is the container, n the volume n.
+struct Stream {
+  std::size_t where;
+  std::size_t offset;
+  std::size_t size;
+};
+
+std::vector<Stream> ZlibStreams(const Sample& sample) {
+  MemorySource source(sample.container);
+  ContainerContent read = ReadContainer(source);
+  std::vector<Stream> streams{{0, read.Trailer.HeaderBlock.Offset, read.Trailer.HeaderBlock.Size}};
+  if (read.Trailer.CompressMode != static_cast<std::uint8_t>(CompressMode::Zlib)) return streams;
+  for (const ChunkEntry& e : read.Header.Chunks) {
+    std::size_t where = sample.volumes.empty() ? 0 : e.Volume;
+    const Bytes& bytes = where == 0 ? sample.container : sample.volumes[where - 1];
+    for (std::size_t at = e.Offset; at < std::size_t(e.Offset) + e.Length;) {
+      std::uint32_t size;
+      std::memcpy(&size, bytes.data() + at, 4);
+      streams.push_back({where, at + 4, size});
+      at += 4 + size;
+    }
+  }
+  return streams;
+}
+
+TEST(PackageCorpus, EveryTruncationIsRefusedOrReadsTheOriginalBytes) {
+  const FileBytes original = OriginalFiles();
   for (const Sample& sample : Samples()) {
-    ASSERT_TRUE(ReadAll(sample.container, sample.volumes)) << sample.name;
-    // Every truncation of the container, and of each volume.
+    ASSERT_EQ(ReadAll(sample.container, sample.volumes), original) << sample.name;
     for (std::size_t keep = 0; keep < sample.container.size(); ++keep) {
       Bytes cut(sample.container.begin(), sample.container.begin() + keep);
-      failures += !ReadAll(cut, sample.volumes);
-      ++cases;
+      std::optional<FileBytes> read = ReadAll(cut, sample.volumes);
+      if (read) EXPECT_EQ(*read, original) << sample.name << ", container cut to " << keep << " bytes";
     }
     for (std::size_t v = 0; v < sample.volumes.size(); ++v) {
       for (std::size_t keep = 0; keep < sample.volumes[v].size(); ++keep) {
         std::vector<Bytes> volumes = sample.volumes;
         volumes[v].resize(keep);
-        failures += !ReadAll(sample.container, volumes);
-        ++cases;
+        std::optional<FileBytes> read = ReadAll(sample.container, volumes);
+        if (read) EXPECT_EQ(*read, original) << sample.name << ", volume " << v + 1 << " cut to " << keep;
       }
     }
-    // Bit flips: half of them in the trailer, where every byte matters.
+  }
+}
+
+// zlib checks what it inflates (Adler-32): a flipped bit is refused unless
+// the stream still inflates to the same bytes, which only the unused bits
+// that pad its last deflate byte can do (at most 7 per stream).
+TEST(PackageCorpus, AFlippedBitInsideAZlibStreamIsRefusedOrChangesNothing) {
+  const FileBytes original = OriginalFiles();
+  std::size_t streams = 0;
+  for (const Sample& sample : Samples()) {
+    for (const Stream& stream : ZlibStreams(sample)) {
+      ++streams;
+      std::size_t accepted = 0;
+      for (std::size_t at = stream.offset; at < stream.offset + stream.size; ++at) {
+        for (int bit = 0; bit < 8; ++bit) {
+          Bytes container = sample.container;
+          std::vector<Bytes> volumes = sample.volumes;
+          Bytes& bytes = stream.where == 0 ? container : volumes[stream.where - 1];
+          bytes[at] ^= static_cast<std::uint8_t>(1u << bit);
+          std::optional<FileBytes> read = ReadAll(container, volumes);
+          if (!read) continue;
+          ++accepted;
+          EXPECT_EQ(*read, original) << sample.name << ": bit " << bit << " of byte " << at << " in "
+                                     << (stream.where == 0 ? "the container" : "volume " + std::to_string(stream.where));
+        }
+      }
+      EXPECT_LE(accepted, 7u) << sample.name << ": stream at " << stream.offset;
+    }
+  }
+  // Nine header blocks, and the file blocks of the three zlib samples.
+  EXPECT_GE(streams, 9u + 3 * 3);
+}
+
+// Bit flips anywhere (half of them in the trailer, where every byte
+// matters): a package reads or is refused with a FormatError, and no read
+// goes past a buffer (under the sanitizers). Bytes without a checksum (the
+// stored and LZMA modes, the chunk table) may read back changed.
+TEST(PackageCorpus, RandomBitFlipsReadOrAreRefusedCleanly) {
+  std::mt19937 random(20240601);
+  for (const Sample& sample : Samples()) {
+    std::size_t refused = 0;
     for (int i = 0; i < 3000; ++i) {
       Bytes damaged = sample.container;
       std::size_t flips = 1 + random() % 3;
@@ -112,13 +193,11 @@ TEST(PackageCorpus, DamagedPackagesReadOrFailCleanly) {
         std::size_t at = (i % 2) ? damaged.size() - 1 - random() % 96 : random() % damaged.size();
         damaged[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
       }
-      failures += !ReadAll(damaged, sample.volumes);
-      ++cases;
+      refused += !ReadAll(damaged, sample.volumes).has_value();
     }
+    // The trailer's offsets and sizes are checked: flips there are refused.
+    EXPECT_GT(refused, 1000u) << sample.name;
   }
-  std::printf("package corpus: %zu damaged packages, %zu rejected with a format error\n", cases, failures);
-  EXPECT_GT(failures, 0u);
-  EXPECT_LT(failures, cases);
 }
 
 }  // namespace

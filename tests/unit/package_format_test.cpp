@@ -9,7 +9,7 @@
 #include "package/format/ContainerReader.h"
 #include "package/format/ContainerWriter.h"
 #include "package/format/VolumeName.h"
-#include "text/Inflate.h"
+#include "base/Inflate.h"
 #include "text/SystemNames.h"
 
 namespace anz {
@@ -190,7 +190,7 @@ TEST(FileSource, ReadsAWrittenPackageAndRefusesReadsPastItsEnd) {
     EXPECT_THROW(source.ReadAt(bytes.size() - 1, &byte, 2), FormatError);
   }
   std::remove(path.c_str());
-  EXPECT_THROW(FileSource{path}, FormatError);
+  EXPECT_THROW(FileSource{path}, FileError);
 }
 
 TEST(VolumeFileName, AtLeastFourDigits) {

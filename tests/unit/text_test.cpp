@@ -2,7 +2,7 @@
 
 #include "text/Encoding.h"
 #include "text/GbkText.h"
-#include "text/Inflate.h"
+#include "base/Inflate.h"
 #include "text/SystemNames.h"
 
 namespace anz {

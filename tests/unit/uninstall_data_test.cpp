@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "package/format/ByteIo.h"
-#include "text/Inflate.h"
+#include "base/ByteIo.h"
+#include "base/Inflate.h"
 #include "uninstall/UninstallData.h"
 
 namespace anz {

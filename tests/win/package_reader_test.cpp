@@ -85,6 +85,49 @@ class PackageBuilder {
   PackageContent content_;
 };
 
+// Every file and folder below `folder` (GBK, ending in a backslash),
+// relative to it, sorted.
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(GbkToWide(folder + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = WideToGbk(found.cFileName);
+    if (name == "." || name == "..") continue;
+    names.push_back(name);
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      for (const std::string& inner : Listing(folder + name + "\\")) names.push_back(name + "\\" + inner);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A temporary folder of the process's own while it lives (TMP and TEMP point
+// to it), so that a listing of it shows only what this test left there.
+class PrivateTempFolder {
+ public:
+  PrivateTempFolder() : previousTmp_(Variable(L"TMP")), previousTemp_(Variable(L"TEMP")) {
+    SetEnvironmentVariableW(L"TMP", GbkToWide(folder_.Path()).c_str());
+    SetEnvironmentVariableW(L"TEMP", GbkToWide(folder_.Path()).c_str());
+  }
+  ~PrivateTempFolder() {
+    SetEnvironmentVariableW(L"TMP", previousTmp_.c_str());
+    SetEnvironmentVariableW(L"TEMP", previousTemp_.c_str());
+  }
+  std::string Path() const { return folder_.Path() + "\\"; }
+
+ private:
+  static std::wstring Variable(const wchar_t* name) {
+    wchar_t buffer[1024] = {};
+    DWORD n = GetEnvironmentVariableW(name, buffer, 1024);
+    return std::wstring(buffer, n < 1024 ? n : 0);
+  }
+  std::wstring previousTmp_, previousTemp_;
+  TempFolder folder_;
+};
+
 class PackageReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -385,6 +428,9 @@ TEST_F(PackageReaderTest, DamagedPackagesFailWithAClearTextAndLeaveNoFile) {
       {"unknown mode", [&](Bytes& b) { b[b.size() - 96 + 8] = 7; }, "package: unknown compression mode 7"},
       {"too small", [&](Bytes& b) { b.resize(40); }, "too small for its 96-byte trailer"},
   };
+  PrivateTempFolder temp;
+  ASSERT_EQ(TempFolderPath(), temp.Path());
+  const std::vector<std::string> before = Listing(temp.Path());
   for (const Case& c : cases) {
     Bytes damaged = good;
     c.damage(damaged);
@@ -399,6 +445,8 @@ TEST_F(PackageReaderTest, DamagedPackagesFailWithAClearTextAndLeaveNoFile) {
     std::vector<std::string> listed = ProcessTempFiles().Paths();
     ProcessTempFiles().DeleteAll();
     for (const std::string& path : listed) EXPECT_FALSE(FileExists(path)) << c.name << ": " << path;
+    // Nothing left that the list did not know of either.
+    EXPECT_EQ(Listing(temp.Path()), before) << c.name;
   }
 }
 
@@ -408,7 +456,7 @@ TEST_F(PackageReaderTest, AnOutputFileThatCannotBeCreatedIsAlreadyListed) {
   builder.File(2, kSupportFile, "C:\\Other\\pics", FileData(20, 3));  // its target is the folder above
   WriteExe(builder.Content());
   TCustomInstallWizard wizard;
-  EXPECT_THROW(wizard.LoadPackage(nullptr, nullptr, nullptr), FormatError);
+  EXPECT_THROW(wizard.LoadPackage(nullptr, nullptr, nullptr), FileError);
   EXPECT_TRUE(Listed(wizard.SupportFolder() + "\\pics"));
 }
 
@@ -452,7 +500,8 @@ TEST_F(PackageReaderTest, MissingVolumeIsAnError) {
   try {
     wizard.LoadPackage(nullptr, nullptr, nullptr);
     ADD_FAILURE() << "a missing volume was accepted";
-  } catch (const FormatError& e) {
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.Path(), Paths().MediaFolder + "Data\\_0002.dat");
     EXPECT_NE(std::string(e.what()).find("Data\\_0002.dat"), std::string::npos) << e.what();
   }
 }

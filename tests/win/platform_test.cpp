@@ -1,17 +1,85 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <thread>
+
 #include "app/StartUp.h"
 #include "engine/InstallWizard.h"
 #include "platform/Files.h"
 #include "platform/Prompts.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
+#include "base/File.h"
 #include "text/GbkText.h"
 #include "text/SystemNames.h"
 #include "win/TestSupport.h"
 
 namespace anz {
 namespace {
+
+// A pipe whose writer sends a few bytes and goes away: the reader's open
+// succeeds and a later read fails. Each whole-file reader must report that
+// failure instead of the bytes it got before.
+class BrokenPipe {
+ public:
+  BrokenPipe() : path_("\\\\.\\pipe\\anz-" + NewGuidName()) {
+    server_ = CreateNamedPipeW(GbkToWide(path_).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                               4096, 4096, 0, nullptr);
+    writer_ = std::thread([this] {
+      if (server_ == INVALID_HANDLE_VALUE) return;
+      ConnectNamedPipe(server_, nullptr);
+      DWORD written = 0;
+      WriteFile(server_, "ab", 2, &written, nullptr);
+      FlushFileBuffers(server_);
+      CloseHandle(server_);
+    });
+  }
+  ~BrokenPipe() { writer_.join(); }
+  bool Made() const { return server_ != INVALID_HANDLE_VALUE; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  HANDLE server_;
+  std::thread writer_;
+};
+
+TEST(WholeFiles, AReadFailingAfterTheOpenIsReportedByEveryReader) {
+  {
+    BrokenPipe pipe;
+    ASSERT_TRUE(pipe.Made());
+    std::string bytes = "stale";
+    EXPECT_FALSE(ReadWholeFile(pipe.Path(), bytes));
+    EXPECT_EQ(bytes, "");
+  }
+  {
+    BrokenPipe pipe;
+    std::string line;
+    EXPECT_FALSE(ReadFirstLine(pipe.Path(), line));
+  }
+  {
+    BrokenPipe pipe;
+    EXPECT_THROW(ReadFileBytes(pipe.Path()), FileError);
+  }
+}
+
+TEST(WholeFiles, WriteAndReadBackOrFailInAMissingFolder) {
+  const std::string folder = TempFolderPath() + "anz-" + NewGuidName();
+  EXPECT_FALSE(WriteWholeFile(folder + "\\a.txt", "x"));
+  std::string bytes;
+  EXPECT_FALSE(ReadWholeFile(folder + "\\a.txt", bytes));
+  ASSERT_TRUE(CreateFolderChain(folder));
+  const std::string text = "first line";
+  ASSERT_TRUE(WriteWholeFile(folder + "\\a.txt", text + "\r\nsecond"));
+  EXPECT_TRUE(ReadWholeFile(folder + "\\a.txt", bytes));
+  EXPECT_EQ(bytes, text + "\r\nsecond");
+  std::string line;
+  EXPECT_TRUE(ReadFirstLine(folder + "\\a.txt", line));
+  EXPECT_EQ(line, text);
+  DeleteFileIfExists(folder + "\\a.txt");
+  RemoveDirectoryW(GbkToWide(folder).c_str());
+}
 
 TEST(StartUp, ElevationRelaunchOnlyFromWindows6WithoutParameters) {
   EXPECT_TRUE(NeedsElevationRelaunch(true, 6, 0));

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-#include "helpers/HelperApi.h"
+#include "base/HelperApi.h"
 #include "package/ZipDll.h"
 #include "package/format/BlockCodec.h"
 #include "package/format/LzmaBlock.h"
@@ -235,7 +235,8 @@ class MusicTest : public ::testing::Test {
 };
 
 int gPiecesEnded = 0;
-void __stdcall CountPiece(void* object) {
+MusicEndedFn CountPiece;
+void CountPiece(void* object) {
   ++gPiecesEnded;
   EXPECT_EQ(object, &gPiecesEnded);
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "package/format/ByteSource.h"
+#include "base/ByteSource.h"
 
 namespace anz::tools {
 

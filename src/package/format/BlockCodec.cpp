@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "package/format/ByteIo.h"
+#include "base/ByteIo.h"
 #include "package/format/LzmaBlock.h"
-#include "text/Inflate.h"
+#include "base/Inflate.h"
 
 namespace anz {
 namespace {
@@ -38,12 +38,8 @@ std::vector<std::uint8_t> DecodeBlock(CompressMode mode, const std::uint8_t* dat
         throw FormatError("stored block of " + std::to_string(size) + " bytes is over the limit of " +
                           std::to_string(maxOutput) + " bytes");
       return std::vector<std::uint8_t>(data, data + size);
-    case CompressMode::Zlib: {
-      std::vector<std::uint8_t> out = InflateBuffer(data, size, maxOutput);
-      // InflateBuffer lets a stream that ends exactly one byte past the limit through.
-      if (out.size() > maxOutput) throw InflateError("compressed data inflates past its limit");
-      return out;
-    }
+    case CompressMode::Zlib:
+      return InflateBuffer(data, size, maxOutput);
     case CompressMode::Unpack:
       return DecodeLzmaBlock(data, size, maxOutput);
   }

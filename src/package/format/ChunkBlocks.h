@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "package/format/ByteSource.h"
+#include "base/ByteSource.h"
 #include "package/format/PackageTrailer.h"
 
 namespace anz {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "package/format/ByteIo.h"
+#include "base/ByteIo.h"
 
 namespace anz {
 

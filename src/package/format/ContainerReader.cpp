@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "text/Inflate.h"
+#include "base/Inflate.h"
 
 namespace anz {
 

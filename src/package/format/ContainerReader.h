@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "package/format/ByteSource.h"
+#include "base/ByteSource.h"
 #include "package/format/ChunkBlocks.h"
 #include "package/format/HeaderBlock.h"
 #include "package/format/PackageTrailer.h"

@@ -6,7 +6,7 @@
 
 #include "package/format/ChunkBlocks.h"
 #include "package/format/HeaderBlock.h"
-#include "text/Inflate.h"
+#include "base/Inflate.h"
 
 namespace anz {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "LzmaDec.h"
 #include "LzmaEnc.h"
-#include "package/format/ByteIo.h"
+#include "base/ByteIo.h"
 
 namespace anz {
 namespace {

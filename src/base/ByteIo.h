@@ -5,16 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace anz {
+#include "base/Errors.h"
 
-class FormatError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace anz {
 
 // Reports damaged data. Built with exceptions it throws FormatError; a
 // program built without them (the uninstaller) defines it itself, and it

@@ -1,4 +1,4 @@
-#include "text/Inflate.h"
+#include "base/Inflate.h"
 
 #include <zlib.h>
 

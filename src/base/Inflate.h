@@ -3,16 +3,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
+
+#include "base/Errors.h"
 
 namespace anz {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class InflateError : public std::runtime_error {
+// Compressed data that does not inflate is damaged data like any other.
+class InflateError : public FormatError {
  public:
-  using std::runtime_error::runtime_error;
+  using FormatError::FormatError;
 };
 
 // Reports a stream that does not inflate. Built with exceptions it throws

@@ -1,6 +1,6 @@
 #include <zlib.h>
 
-#include "text/Inflate.h"
+#include "base/Inflate.h"
 
 namespace anz {
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #ifdef _WIN32
 #define ANZ_STDCALL __stdcall
@@ -32,12 +33,42 @@ typedef int(ANZ_STDCALL* UnMxZipBuffProc)(const std::uint8_t* input, std::uint32
                                          const char* codecPath);
 
 // music.dll: the callback is a (procedure, object) pair; the procedure gets
-// the object back when a piece has played to its end.
-typedef void(ANZ_STDCALL* MusicEndedProc)(void* object);
+// the object back when a piece has played to its end. A procedure is
+// declared with the function type (static MusicEndedFn OnEnded;), so that
+// its definition cannot take another calling convention or parameters.
+typedef void ANZ_STDCALL MusicEndedFn(void* object);
+typedef MusicEndedFn* MusicEndedProc;
 typedef int(ANZ_STDCALL* StartPlayProc)(const char* musicFile, MusicEndedProc procedure, void* object);
 typedef void(ANZ_STDCALL* StopPlayProc)();
 typedef void(ANZ_STDCALL* ResumeProc)();
+
+// The exports themselves. Each library's definitions see these
+// declarations: a definition whose parameters differ does not compile, and
+// one written without ANZ_STDCALL still gets the standard convention. The
+// checks below tie each declaration to the type its callers use.
+int ANZ_STDCALL CodecDecodedSize(const std::uint8_t* block, std::uint32_t blockLength,
+                                 std::uint64_t* decodedSize);
+int ANZ_STDCALL CodecDecodeBlock(const std::uint8_t* block, std::uint32_t blockLength,
+                                 std::uint8_t* output, std::uint64_t outputLength);
+std::uint32_t ANZ_STDCALL CodecEncodeBound(std::uint32_t inputLength);
+int ANZ_STDCALL CodecEncodeBlock(const std::uint8_t* input, std::uint32_t inputLength,
+                                 std::uint8_t* output, std::uint32_t outputCapacity,
+                                 std::uint32_t* outputLength, int level, std::uint32_t dictionarySize);
+int ANZ_STDCALL unMxZipBuff(const std::uint8_t* input, std::uint32_t inputLength, std::uint8_t** output,
+                            std::uint32_t* outputLength, const char* codecPath);
+int ANZ_STDCALL StartPlay(const char* musicFile, MusicEndedProc procedure, void* object);
+void ANZ_STDCALL StopPlay();
+void ANZ_STDCALL Resume();
 }
+
+static_assert(std::is_same_v<decltype(&CodecDecodedSize), CodecDecodedSizeProc>);
+static_assert(std::is_same_v<decltype(&CodecDecodeBlock), CodecDecodeBlockProc>);
+static_assert(std::is_same_v<decltype(&CodecEncodeBound), CodecEncodeBoundProc>);
+static_assert(std::is_same_v<decltype(&CodecEncodeBlock), CodecEncodeBlockProc>);
+static_assert(std::is_same_v<decltype(&unMxZipBuff), UnMxZipBuffProc>);
+static_assert(std::is_same_v<decltype(&StartPlay), StartPlayProc>);
+static_assert(std::is_same_v<decltype(&StopPlay), StopPlayProc>);
+static_assert(std::is_same_v<decltype(&Resume), ResumeProc>);
 
 namespace anz::helper {
 

@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "package/format/ByteIo.h"
+#include "base/ByteIo.h"
+#include "base/File.h"
 
 namespace anz {
 
@@ -44,21 +44,18 @@ class MemorySource : public ByteSource {
   std::size_t size_;
 };
 
-// A file opened for reading (GBK path on Windows). Throws FormatError when
-// the file cannot be opened.
+// A file opened for reading by its GBK path; other programs may read and
+// write it meanwhile. A read outside it throws FormatError; a file that
+// cannot be opened or read throws FileError.
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(const std::string& path);
-  ~FileSource() override;
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
+  explicit FileSource(const std::string& path) : file_(File::OpenForReading(path)), size_(file_.Size()) {}
   std::uint64_t Size() const override { return size_; }
   void ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override;
 
  private:
-  std::string path_;
-  std::FILE* file_ = nullptr;
-  std::uint64_t size_ = 0;
+  File file_;
+  std::uint64_t size_;
 };
 
 }  // namespace anz

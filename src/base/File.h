@@ -1,0 +1,49 @@
+// A file opened by its GBK path: the one way every layer opens, reads and
+// writes files, on Windows (the W calls) as on the build machines. Every
+// failure throws FileError; nothing is ever read or written short.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/Errors.h"
+
+namespace anz {
+
+class File {
+ public:
+  // For reading; other programs may read and write it meanwhile.
+  static File OpenForReading(const std::string& path);
+  // Created anew (an existing file is truncated), for writing; others may read it.
+  static File Create(const std::string& path);
+
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  const std::string& Path() const { return path_; }
+  std::uint64_t Size() const;
+  // Exactly n bytes at `offset`; a file that ends before throws FileError.
+  void ReadAt(std::uint64_t offset, void* out, std::size_t n) const;
+  // Up to n bytes from the current position; 0 at the end of the file.
+  std::size_t ReadSome(void* out, std::size_t n);
+  // All n bytes at the current position.
+  void Write(const void* data, std::size_t n);
+
+ private:
+  File(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+  void Close() noexcept;
+
+  std::string path_;
+  std::intptr_t handle_;  // a HANDLE on Windows, a descriptor elsewhere; -1 when closed
+};
+
+// The whole file; throws FileError.
+std::string ReadFileBytes(const std::string& path);
+// A new file holding `bytes`; throws FileError.
+void WriteFileBytes(const std::string& path, const void* bytes, std::size_t size);
+
+}  // namespace anz

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# DLLs planted beside Setup.exe: a marker DLL copied under the name of each
+# Windows DLL that the programs could load and Windows does not protect
+# (ANZ_PLANT_NAMES). Wine loads a DLL from the program's folder, as Windows
+# does, for the names in WINEDLLOVERRIDES "=n,b". Setup.exe must load none of
+# them in any run below; a naive program in the same folder must load every
+# one, or the planting proves nothing.
+#   planted_dlls.sh BIN_DIR SCRIPTS_DIR WORK_DIR [NATIVE_BIN_DIR]
+BIN=$1 SCRIPTS=$2 WORK=$3
+NATIVE=${4:-$BIN/../../native/bin}
+EXAMPLES=$(cd "$(dirname "$0")/../../examples" && pwd)
+source "$(dirname "$0")/lib.sh"
+read -r -a names <<<"${ANZ_PLANT_NAMES:?the DLL names to plant}"
+
+rm -rf "$WORK" && mkdir -p "$WORK/app" "$WORK/markers"
+prefix=$WORK/win7
+fresh_prefix "$BIN/../wine/win7" "$prefix"
+"$NATIVE/setup-build" "$EXAMPLES/silent/setup.toml" -o "$WORK/app/Setup.exe" --stub "$BIN/Setup.exe" \
+  --helpers "$BIN" >"$WORK/build.log" 2>&1 || { cat "$WORK/build.log"; fail "setup-build"; finish; }
+cp "$BIN/anz_naive_loader.exe" "$WORK/app/naive.exe"
+for name in "${names[@]}"; do cp "$BIN/planted-marker.dll" "$WORK/app/$name"; done
+
+# Wine names a DLL in its overrides without ".dll" (other endings stay).
+overrides="$(printf '%s\n' "${names[@]}" | sed 's/\.dll$//' | paste -sd,)=n,b;mscoree,mshtml="
+markers_win="Z:$(tr / '\\' <<<"$WORK/markers")"
+run_in_app() {  # label program args...
+  local label=$1
+  shift
+  (cd "$WORK/app" && WINEDLLOVERRIDES=$overrides ANZ_PLANT_MARKERS=$markers_win ANZ_WINEPREFIX=$prefix \
+     timeout 180 "$SCRIPTS/wine-run" "$@" >"$WORK/$label.log" 2>&1) || true
+  # The loader may return before a GUI program ends: wait for it.
+  for _ in $(seq 600); do
+    pgrep -f "$WORK/app/$(basename "$1")" >/dev/null || break
+    sleep 0.1
+  done
+}
+loaded() { (cd "$WORK/markers" && ls 2>/dev/null | sed 's/\.loaded$//' | sort | tr '\n' ' ' | sed 's/ $//'); }
+
+# Setup.exe, once per command line. A parameter keeps it from relaunching
+# itself elevated; "x" is the silent install (the example has no pages).
+setup_runs=("x")
+target="$prefix/drive_c/Program Files/Silent Demo"
+for args in "${setup_runs[@]}"; do
+  rm -f "$WORK/markers"/*
+  read -r -a argv <<<"$args"
+  run_in_app "setup-${args// /_}" "$WORK/app/Setup.exe" "${argv[@]}"
+  expect_eq "Setup.exe $args: planted DLLs loaded" "" "$(loaded)"
+done
+cmp -s "$EXAMPLES/silent/files/hello.txt" "$target/hello.txt" ||
+  fail "the silent install did not install hello.txt (the run above proves nothing)"
+
+# The naive program loads every planted DLL.
+rm -f "$WORK/markers"/*
+run_in_app naive "$WORK/app/naive.exe" "${names[@]}"
+expected=$(printf '%s\n' "${names[@]}" | sort | tr '\n' ' ' | sed 's/ $//')
+expect_eq "planted DLLs loaded by a naive program" "$expected" "$(loaded)"
+finish
