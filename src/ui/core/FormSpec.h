@@ -16,6 +16,7 @@ enum class ControlClass {
   Memo,         // read-only, multi-line, vertical scroll bar
   ProgressBar,
   Bevel,        // the line above the button strip
+  ComboList,    // a drop-down list without free text
 };
 
 enum class FontStyle : std::uint8_t { Normal, Bold, Title /* bold, height -16 */, Underline };
