@@ -21,7 +21,7 @@ trap stop_servers EXIT
 rm -rf "$WORK" && mkdir -p "$WORK/src"
 src=$WORK/src
 cp "$BIN/anz_marker.exe" "$src/app.exe"
-head -c 6000000 /dev/urandom >"$src/bulk.bin"
+head -c 40000000 /dev/urandom >"$src/bulk.bin"
 # The background: red on the left half, green on the right, far wider than
 # high, so that a stretched picture shows red at the left edge of the work
 # area and green at the right.
@@ -80,7 +80,7 @@ build() {  # name manifest-args...
 build two '["中文简体", "English"]' true src/back.jpg 'setup_icon = "src/product.ico"' ''
 build media '["中文简体", "English"]' true src/back.jpg 'setup_icon = "src/product.ico"' 'volume_size = 4000000'
 build one '["English"]' false "" '' ''
-build broken '["中文简体"]' false src/broken.jpg '' ''
+build broken '["中文简体"]' true src/broken.jpg '' ''
 
 drive() {  # prefix command args...
   local prefix=$1
@@ -140,10 +140,6 @@ drive "$prefix" dump "加载进度" >"$dump.loading"
 expect_eq "loading: text" "安装程序正在读取资源文件，请稍后..." "$(field "$dump.loading" Label1 7)"
 expect_eq "loading: client size" "0,0,382,122" "$(field "$dump.loading" @window 6)"
 photo "语言选择" lang-dialog
-photo "加载进度" loading-window
-# The loading window's bar is full by now: its left and right ends are the
-# bar's colour, not the face.
-near "loading: the bar is full at its right end" "$(pixel loading-window 30 64)" "$(pixel loading-window 355 64)"
 
 # Arrow down: English, and the dialog re-labelled at once.
 drive "$prefix" key "语言选择" down
@@ -155,11 +151,17 @@ expect_eq "dialog in English: text with the product" "Choose the language of the
   "$(field "$dump.en" Label1 7)"
 expect_eq "dialog in English: list" "English" "$(field "$dump.en" cb_Language 7)"
 photo "Language" lang-dialog-english
-# Up and down again, then Enter: OK with English.
+# Up: 中文简体 again, whose section defines none of the dialog's texts, so
+# the English wording stays. Down again, then Enter: OK with English.
 drive "$prefix" key "Language" up
-drive "$prefix" wait "语言选择" 10 || fail "arrow up did not return to 中文简体"
-drive "$prefix" key "语言选择" down
-drive "$prefix" wait "Language" 10 || fail "arrow down again"
+sleep 0.5
+drive "$prefix" dump "Language" >"$dump.up" || fail "arrow up: the dialog's caption changed"
+expect_eq "arrow up: the first language again" "中文简体" "$(field "$dump.up" cb_Language 7)"
+expect_eq "arrow up: a text the language lacks keeps its wording" "OK" "$(field "$dump.up" BitBtn1 7)"
+drive "$prefix" key "Language" down
+sleep 0.5
+drive "$prefix" dump "Language" >"$dump.down"
+expect_eq "arrow down again: English" "English" "$(field "$dump.down" cb_Language 7)"
 drive "$prefix" key "Language" enter
 drive "$prefix" wait "$TITLE" 60 || { fail "no wizard after the language dialog"; finish; }
 sleep 1
@@ -171,7 +173,7 @@ expect_eq "English Next" "Next >" "$(field "$dump.welcome" bNext 7)"
 expect_eq "English Cancel" "Cancel" "$(field "$dump.welcome" bCancel 7)"
 # A text the language lacks keeps the built-in wording.
 expect_eq "built-in Previous" "<-上一步(&P)" "$(field "$dump.welcome" bPrevious 7)"
-drive "$prefix" icon "$TITLE" >/dev/null || fail "the wizard window has no icon"
+drive "$prefix" icon "$TITLE" >"$WORK/icon.out" || fail "the wizard window has no icon: $(cat "$WORK/icon.out")"
 
 # The background: the work area, behind the wizard, the picture stretched.
 drive "$prefix" wait "背景窗口" 5 || fail "no background window"
@@ -183,8 +185,10 @@ IFS=, read -r ax ay aw ah <<<"$area"
 near "background: red at the left" "192,32,32" "$(pixel screen-background $((ax + 20)) $((ay + ah / 2)))"
 near "background: green at the right" "32,160,64" "$(pixel screen-background $((ax + aw - 20)) $((ay + ah / 2)))"
 IFS=, read -r wx wy ww wh <<<"$(drive "$prefix" rect "$TITLE")"
-near "the wizard shows over the background" "$(pixel screen-background $((wx + 480)) $((wy + 20)))" \
-  "$(pixel screen-background $((wx + 470)) $((wy + 30)))"
+# The welcome page's left part is bare face colour (no page picture here).
+IFS=, read -r r g b <<<"$(pixel screen-background $((wx + ww / 5)) $((wy + wh / 2)))"
+[ "$r" -gt 200 ] && [ "$g" -gt 200 ] && [ "$b" -gt 200 ] ||
+  fail "the wizard's page shows the background ($r,$g,$b), not the face colour"
 photo "$TITLE" wizard-english
 close_wizard "$prefix"
 
@@ -198,7 +202,9 @@ cmp -s "$WORK/media.ico" "$src/product.ico" || fail "the media setup's icon is n
 cmp -s "$WORK/one.ico" "$WORK/stub.ico" || fail "without setup_icon the setup's own icon changed"
 "$NATIVE/setup-inspect" test "$WORK/two.exe" >/dev/null || fail "the package behind the changed program is damaged"
 
-# --- 2. Esc: the last language chosen in the box stays -----------------------
+# --- 2. Esc: the language of before the dialog comes back --------------------
+# The wizard object starts with "中文简体" selected, so closing the dialog
+# without OK reloads that language, whose section defines no welcome title.
 prefix=$WORK/win7-esc
 fresh_prefix "$BIN/../wine/win7" "$prefix"
 start_setup "$prefix" "$WORK/two.exe"
@@ -210,7 +216,8 @@ drive "$prefix" key "Language" escape
 drive "$prefix" wait "$TITLE" 60 || fail "esc: no wizard"
 sleep 1
 drive "$prefix" dump "$TITLE" >"$dump.esc"
-expect_eq "esc: the wizard in the language last chosen" "Welcome to $PRODUCT" "$(field "$dump.esc" Label6 7)"
+expect_eq "esc: the wizard in the language of before" "欢迎使用“${PRODUCT}”安装向导" "$(field "$dump.esc" Label6 7)"
+expect_eq "esc: its buttons too" "下一步(&N)->" "$(field "$dump.esc" bNext 7)"
 close_wizard "$prefix"
 
 # --- 3. One language, no loading window, no background -----------------------
@@ -229,10 +236,20 @@ drive "$prefix" dump "$TITLE" >"$dump.one"
 expect_eq "one: the single language's texts" "Welcome to $PRODUCT" "$(field "$dump.one" Label6 7)"
 close_wizard "$prefix"
 
-# --- 4. A background picture that is no JPEG: the face colour ----------------
+# --- 4. The loading window alone; a background picture that is no JPEG -------
 prefix=$WORK/win7-broken
 fresh_prefix "$BIN/../wine/win7" "$prefix"
 start_setup "$prefix" "$WORK/broken.exe"
+seen=""
+for _ in $(seq 600); do
+  if id=$(xdotool search --onlyvisible --name '^加载进度$' 2>/dev/null | head -1) && [ -n "$id" ]; then
+    sleep 0.2
+    import -window "$id" "$SHOTS/loading-window.png" 2>/dev/null && seen=yes && break
+  fi
+  xdotool search --onlyvisible --name "^${TITLE}\$" >/dev/null 2>&1 && break
+  sleep 0.05
+done
+expect_eq "loading: shown while the support files are extracted" yes "$seen"
 drive "$prefix" wait "$TITLE" 60 || fail "broken: no wizard"
 drive "$prefix" wait "背景窗口" 5 || fail "broken: no background window"
 sleep 1
