@@ -232,11 +232,6 @@ void Form::CreateFormWindow(HWND parent, DWORD style, DWORD exStyle, const RECT&
   SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(WizardFont(FontStyle::Normal)), FALSE);
-  if (!(style & WS_CHILD)) {
-    // A top-level window also answers WM_GETICON with the class's icons.
-    SendMessageW(handle_, WM_SETICON, ICON_BIG, static_cast<LPARAM>(GetClassLongPtrW(handle_, GCLP_HICON)));
-    SendMessageW(handle_, WM_SETICON, ICON_SMALL, static_cast<LPARAM>(GetClassLongPtrW(handle_, GCLP_HICONSM)));
-  }
 }
 
 HWND Form::AddControl(const ControlSpec& spec) {

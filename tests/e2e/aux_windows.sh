@@ -3,7 +3,7 @@
 # language dialog (offered languages, keyboard, OK and Esc) and the chosen
 # language in the wizard; the loading window; the background window over the
 # work area behind the wizard; the setup's icon in the built program (self-
-# contained and media form) and on the wizard window; a setup offering one
+# contained and media form); a setup offering one
 # language and no loading window shows neither window. Then the same windows
 # in a prefix without the CJK font links, under LC_ALL=C.UTF-8.
 #   aux_windows.sh BIN_DIR SCRIPTS_DIR WORK_DIR [NATIVE_BIN_DIR]
@@ -173,7 +173,6 @@ expect_eq "English Next" "Next >" "$(field "$dump.welcome" bNext 7)"
 expect_eq "English Cancel" "Cancel" "$(field "$dump.welcome" bCancel 7)"
 # A text the language lacks keeps the built-in wording.
 expect_eq "built-in Previous" "<-上一步(&P)" "$(field "$dump.welcome" bPrevious 7)"
-drive "$prefix" icon "$TITLE" >"$WORK/icon.out" || fail "the wizard window has no icon: $(cat "$WORK/icon.out")"
 
 # The background: the work area, behind the wizard, the picture stretched.
 drive "$prefix" wait "背景窗口" 5 || fail "no background window"
@@ -285,5 +284,25 @@ sleep 0.5
 photo "$PRODUCT" nolink-messagebox
 drive "$prefix" answer "$PRODUCT" yes
 wait_setup_end
+
+# --- 6. 144 DPI: the dialog and the loading window scaled, nothing cut -------
+prefix=$WORK/win7-144
+fresh_prefix "$BIN/../wine/win7" "$prefix"
+ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+  /d 144 /f >/dev/null 2>&1
+start_setup "$prefix" "$WORK/two.exe"
+drive "$prefix" wait "语言选择" 60 || fail "144 DPI: no language dialog"
+sleep 0.5
+drive "$prefix" dump "语言选择" >"$dump.144"
+expect_eq "144 DPI: dialog client size" "0,0,594,212" "$(field "$dump.144" @window 6)"
+expect_eq "144 DPI: OK button" "288,156,113,38" "$(field "$dump.144" BitBtn1 6)"
+drive "$prefix" fit "语言选择" >"$WORK/fit.144" || fail "144 DPI: dialog labels cut: $(cat "$WORK/fit.144")"
+drive "$prefix" dump "加载进度" >"$dump.144loading"
+expect_eq "144 DPI: loading client size" "0,0,573,183" "$(field "$dump.144loading" @window 6)"
+drive "$prefix" fit "加载进度" >"$WORK/fit.144l" || fail "144 DPI: loading label cut: $(cat "$WORK/fit.144l")"
+photo "语言选择" lang-dialog-144
+drive "$prefix" key "语言选择" enter
+drive "$prefix" wait "$TITLE" 60 || fail "144 DPI: no wizard"
+close_wizard "$prefix"
 
 finish

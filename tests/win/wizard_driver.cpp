@@ -15,7 +15,6 @@
 //   wizard_driver rect TITLE               the window's rectangle on the screen: x,y,w,h
 //   wizard_driver workarea TITLE           the desktop work area: x,y,w,h (TITLE is not used)
 //   wizard_driver above TITLE OTHER        the first window is above the second in the z-order
-//   wizard_driver icon TITLE               the window has a large and a small icon
 //   wizard_driver glyphs TITLE             every visible text of the window (caption, labels,
 //                                          buttons, lists) has glyphs in the font the setup makes
 //                                          for it; lists those that would show boxes
@@ -259,15 +258,6 @@ int wmain(int argc, wchar_t** argv) {
     GetWindowRect(top, &r);
     std::printf("%ld,%ld,%ld,%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
     return 0;
-  }
-  if (command == L"icon") {
-    // Another process cannot read a window's class; the window itself
-    // answers with its icons.
-    DWORD_PTR large = 0, small = 0;
-    SendMessageTimeoutW(top, WM_GETICON, ICON_BIG, 0, SMTO_NORMAL, 5000, &large);
-    SendMessageTimeoutW(top, WM_GETICON, ICON_SMALL, 0, SMTO_NORMAL, 5000, &small);
-    std::printf("large %d small %d\n", large ? 1 : 0, small ? 1 : 0);
-    return large && small ? 0 : 1;
   }
   if (command == L"above" && argc > 3) {
     HWND other = FindWindowTitled(argv[3]);
