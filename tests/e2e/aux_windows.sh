@@ -272,7 +272,6 @@ sleep 0.5
 drive "$prefix" glyphs "语言选择" >"$WORK/glyphs.lang" || fail "nolink: dialog text without glyphs: $(cat "$WORK/glyphs.lang")"
 drive "$prefix" glyphs "加载进度" >"$WORK/glyphs.loading" || fail "nolink: loading text without glyphs: $(cat "$WORK/glyphs.loading")"
 photo "语言选择" nolink-lang-dialog
-photo "加载进度" nolink-loading-window
 drive "$prefix" key "语言选择" enter
 drive "$prefix" wait "$TITLE" 60 || fail "nolink: no wizard"
 sleep 1
@@ -284,6 +283,18 @@ sleep 0.5
 photo "$PRODUCT" nolink-messagebox
 drive "$prefix" answer "$PRODUCT" yes
 wait_setup_end
+# The loading window on its own (with the language dialog it lies below it).
+start_setup "$prefix" "$WORK/broken.exe"
+for _ in $(seq 600); do
+  if id=$(xdotool search --onlyvisible --name '^加载进度$' 2>/dev/null | head -1) && [ -n "$id" ]; then
+    sleep 0.2
+    import -window "$id" "$SHOTS/nolink-loading-window.png" 2>/dev/null && break
+  fi
+  xdotool search --onlyvisible --name "^${TITLE}\$" >/dev/null 2>&1 && break
+  sleep 0.05
+done
+drive "$prefix" wait "$TITLE" 60 || fail "nolink: no wizard after the loading window"
+close_wizard "$prefix"
 
 # --- 6. 144 DPI: the dialog and the loading window scaled, nothing cut -------
 prefix=$WORK/win7-144
