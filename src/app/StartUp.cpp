@@ -11,10 +11,11 @@
 #include "engine/InstallWizard.h"
 #include "engine/PostCopyActions.h"
 #include "engine/ProcessLauncher.h"
-#include "lang/LanguageDialog.h"
 #include "platform/Prompts.h"
 #include "platform/System.h"
 #include "text/GbkText.h"
+#include "ui/AuxWindows.h"
+#include "ui/LanguageWindow.h"
 #include "ui/WizardHost.h"
 
 namespace anz {
@@ -28,21 +29,19 @@ std::string EndActionTarget(const TInstallWizard& wizard, const char* key) {
   return TCompileInfo::SecondItemOf(wizard.CompileInfo().GetValue(kEndActionSection, key));
 }
 
-// The loading callbacks. The window layer has no language dialog, loading
-// window or background window yet: the language dialog's behaviour runs
-// without a window and is accepted with the first language offered, which
-// is what a user pressing OK at once gets.
+// The loading callbacks: the language dialog (modal, over the loading
+// window when that shows) and the loading window's showing and closing.
 struct LoadingCallbacks {
   TInstallWizard& Wizard;
+  TfrmLoading& Loading;
 
   void OnChooseLanguage() const {
-    TfrmLanguage dialog(Wizard.Language());
-    dialog.FormCloseQuery(DialogResult::Ok);
+    HWND owner = IsWindowVisible(Loading.Handle()) ? Loading.Handle() : nullptr;
+    LanguageWindow dialog(Wizard.Language(), owner);
+    dialog.ShowModal();
   }
-  void OnShowLoading() const {}
-  void OnCloseLoading() const {
-    if (Wizard.HasLoadProgressHandler()) Wizard.SetLoadProgressHandler(nullptr);
-  }
+  void OnShowLoading() const { Loading.ShowLoading(); }
+  void OnCloseLoading() const { Loading.CloseLoading(); }
 };
 
 // The wizard host, run modally. An error that ended the installation run is
@@ -64,17 +63,25 @@ bool RunWizard(TInstallWizard& wizard) {
 // Steps 5 to 15 of the main routine, once the wizard exists and this process
 // is the one that installs. Returns the exit code.
 int LoadAndInstall(TInstallWizard& wizard) {
-  LoadingCallbacks callbacks{wizard};
+  // Pictures are decoded through OLE, and the document view may host the
+  // system's HTML view.
+  struct Ole {
+    Ole() { OleInitialize(nullptr); }
+    ~Ole() { OleUninitialize(); }
+  } ole;
+  // Freed in reverse order: the background window first, then the loading
+  // window, both before the wizard object.
+  TfrmLoading loading(wizard, wizard.Language());
+  LoadingCallbacks callbacks{wizard, loading};
   wizard.LoadPackage([&] { callbacks.OnChooseLanguage(); }, [&] { callbacks.OnShowLoading(); },
                      [&] { callbacks.OnCloseLoading(); });
+  TfrmBackground background(wizard.CompileInfo());
   MessageCaption = wizard.CompileInfo().GetProductName();
   if (!wizard.Parms().MessageBefore.empty()) ShowInfo(wizard.Parms().MessageBefore);
+  if (!wizard.CompileInfo().GetBackgroundImage().empty()) background.Show();
   if (wizard.PackageMarker() == 0) return 0;
   if (wizard.HasWizardPages()) {
-    OleInitialize(nullptr);  // the document view may host the system's HTML view
-    bool ran = RunWizard(wizard);
-    OleUninitialize();
-    if (!ran) return 2;
+    if (!RunWizard(wizard)) return 2;
   } else {
     wizard.RunInstall();
   }

@@ -28,7 +28,12 @@ void RegisterFormClass() {
   wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  // The setup's own icon (the builder puts the product's there), in the
+  // large and the small size.
   wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+  wc.hIconSm = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                             LR_DEFAULTCOLOR));
   wc.lpszClassName = kFormClass;
   RegisterClassExW(&wc);
   registered = true;
@@ -61,6 +66,8 @@ ClassStyle StyleOf(const ControlSpec& spec) {
       return {WC_LISTVIEWW, LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP};
     case ControlClass::FolderTree:
       return {WC_TREEVIEWW, TVS_HASBUTTONS | TVS_HASLINES | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP | WS_TABSTOP};
+    case ControlClass::ComboList:
+      return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP};
   }
   return {L"STATIC", 0};
 }
@@ -159,6 +166,16 @@ int ScreenDpi() {
 
 int Scaled(int pixels) { return MulDiv(pixels, ScreenDpi(), 96); }
 
+RECT CentredWindowRect(int clientWidth, int clientHeight, DWORD style, DWORD exStyle) {
+  RECT r{0, 0, Scaled(clientWidth), Scaled(clientHeight)};
+  AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  int width = r.right - r.left;
+  int height = r.bottom - r.top;
+  int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  return {left, top, left + width, top + height};
+}
+
 HFONT WizardFont(FontStyle style) {
   static HFONT fonts[4] = {};
   int index = static_cast<int>(style);
@@ -228,6 +245,8 @@ HWND Form::AddControl(const ControlSpec& spec) {
   RECT r = Place(spec);
   bool sunken = spec.Class == ControlClass::Edit || spec.Class == ControlClass::Memo ||
                 spec.Class == ControlClass::CheckList || spec.Class == ControlClass::FolderTree;
+  // A drop-down list's window also holds its list when it is open.
+  if (spec.Class == ControlClass::ComboList) r.bottom += Scaled(160);
   HWND control = CreateWindowExW(sunken ? WS_EX_CLIENTEDGE : 0, cs.ClassName, GbkToWide(spec.Text).c_str(), style, r.left, r.top,
                                  r.right - r.left, r.bottom - r.top, handle_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),

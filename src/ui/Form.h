@@ -19,6 +19,9 @@ namespace anz {
 int ScreenDpi();
 // A length in pixels at 96 DPI, scaled to the screen.
 int Scaled(int pixels);
+// The window rectangle that gives a client area of that size at 96 DPI,
+// scaled, centred on the screen.
+RECT CentredWindowRect(int clientWidth, int clientHeight, DWORD style, DWORD exStyle);
 // "宋体" in the GB2312 character set at height -12 (bold, or bold -16),
 // scaled; made once per style and kept for the process.
 HFONT WizardFont(FontStyle style);

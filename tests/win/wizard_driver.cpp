@@ -14,6 +14,15 @@
 //   wizard_driver check TITLE NAME ROW 0|1 unchecks or checks a row of a check list
 //   wizard_driver pick TITLE NAME TEXT...  in a folder tree, expands the items of these
 //                                          texts one below the other and selects the last
+//   wizard_driver key TITLE KEY            presses down, up, enter, escape, tab or space in the
+//                                          control that has the keyboard focus in that window
+//   wizard_driver rect TITLE               the window's rectangle on the screen: x,y,w,h
+//   wizard_driver workarea TITLE           the desktop work area: x,y,w,h (TITLE is not used)
+//   wizard_driver above TITLE OTHER        the first window is above the second in the z-order
+//   wizard_driver glyphs TITLE             every visible text of the window (caption, labels,
+//                                          buttons, lists) has glyphs in the font the setup makes
+//                                          for it; lists those that would show boxes
+//   wizard_driver locale TITLE             the ANSI code page (TITLE is not used)
 // Titles, names and texts are UTF-8; exit status 0 on success, 1 otherwise.
 #include <windows.h>
 
@@ -47,7 +56,7 @@ std::wstring ClassOf(HWND window) {
 // when it next looks at its queue, so the others are read without asking.
 std::wstring TextOf(HWND window) {
   std::wstring cls = ClassOf(window);
-  bool asks = cls == L"Edit" || cls.find(L"RichEdit") == 0 || cls.find(L"RICHEDIT") == 0;
+  bool asks = cls == L"Edit" || cls == L"ComboBox" || cls.find(L"RichEdit") == 0 || cls.find(L"RICHEDIT") == 0;
   std::wstring text(65536, L'\0');
   DWORD_PTR length = 0;
   if (asks) {
@@ -268,6 +277,38 @@ bool PickInTree(HWND tree, int count, wchar_t** texts) {
   return true;
 }
 
+// Texts whose characters the setup's font for them lacks: they would show
+// as boxes. The font is made as the setup makes it, in this process.
+int CheckGlyphs(HWND top) {
+  HDC screen = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  int missing = 0;
+  std::vector<HWND> windows = Descendants(top);
+  windows.insert(windows.begin(), top);
+  for (HWND window : windows) {
+    if (!IsWindowVisible(window)) continue;
+    std::wstring text = TextOf(window);
+    if (text.empty()) continue;
+    int style = static_cast<int>(reinterpret_cast<ULONG_PTR>(GetPropW(window, L"AnzFont")));
+    HFONT font = FontForStyle(style > 0 ? style - 1 : 0, dpi);
+    HGDIOBJ old = SelectObject(screen, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(screen, LF_FACESIZE, face);
+    std::vector<WORD> glyphs(text.size());
+    GetGlyphIndicesW(screen, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(screen, old);
+    DeleteObject(font);
+    int absent = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (glyphs[i] == 0xFFFF && text[i] >= 0x20) ++absent;
+    std::printf("%s\t%s\t%d missing\t%s\n", Utf8(window == top ? L"@window" : NameOf(window)).c_str(),
+                Utf8(face).c_str(), absent, Escaped(text).c_str());
+    if (absent) ++missing;
+  }
+  ReleaseDC(nullptr, screen);
+  return missing == 0 ? 0 : 1;
+}
+
 int Fail(const char* what) {
   std::fprintf(stderr, "wizard_driver: %s\n", what);
   return 1;
@@ -283,6 +324,16 @@ int wmain(int argc, wchar_t** argv) {
   int seconds = argc > 3 ? _wtoi(argv[3]) : 30;
   if (command == L"wait") return WaitFor(title, seconds, true) ? 0 : Fail("no such window");
   if (command == L"gone") return WaitFor(title, seconds, false) ? 0 : Fail("the window is still there");
+  if (command == L"locale") {
+    std::printf("%u\n", GetACP());
+    return 0;
+  }
+  if (command == L"workarea") {
+    RECT r{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+    std::printf("%ld,%ld,%ld,%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return 0;
+  }
 
   HWND top = FindWindowTitled(title, command == L"answer" ? L"#32770" : L"");
   if (!top) return Fail("no such window");
@@ -296,6 +347,34 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (command == L"fit") return CheckFit(top);
+  if (command == L"glyphs") return CheckGlyphs(top);
+  if (command == L"rect") {
+    RECT r;
+    GetWindowRect(top, &r);
+    std::printf("%ld,%ld,%ld,%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return 0;
+  }
+  if (command == L"above" && argc > 3) {
+    HWND other = FindWindowTitled(argv[3]);
+    if (!other) return Fail("no window of the second title");
+    for (HWND w = GetWindow(top, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (w == other) return 0;
+    }
+    return Fail("the first window is not above the second");
+  }
+  if (command == L"key" && argc > 3) {
+    std::wstring key = argv[3];
+    UINT vk = key == L"down" ? VK_DOWN : key == L"up" ? VK_UP : key == L"enter" ? VK_RETURN
+              : key == L"escape" ? VK_ESCAPE : key == L"tab" ? VK_TAB : key == L"space" ? VK_SPACE : 0;
+    if (!vk) return Fail("unknown key");
+    GUITHREADINFO info{sizeof info};
+    DWORD thread = GetWindowThreadProcessId(top, nullptr);
+    HWND target = GetGUIThreadInfo(thread, &info) && info.hwndFocus ? info.hwndFocus : top;
+    UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+    PostMessageW(target, WM_KEYDOWN, vk, 1 | (scan << 16));
+    PostMessageW(target, WM_KEYUP, vk, 1 | (scan << 16) | 0xC0000000u);
+    return 0;
+  }
   if (command == L"answer" && argc > 3) {
     std::wstring which = argv[3];
     int id = which == L"yes" ? IDYES : which == L"no" ? IDNO : IDOK;

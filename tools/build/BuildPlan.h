@@ -26,6 +26,10 @@ struct BuildPlan {
   std::size_t BlockSize = kDefaultBlockSize;
   bool BlockSizeGiven = false;  // false: the builder may lower it to fit a volume
   std::uint64_t VolumeSize = 0;  // 0: one self-contained program
+  // Icon files for the setup program and the uninstall program; empty: the
+  // programs keep their own.
+  std::filesystem::path SetupIcon;
+  std::filesystem::path UninstallerIcon;
 };
 
 // A problem in the manifest; the text names the manifest, the line and the

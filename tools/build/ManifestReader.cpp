@@ -11,6 +11,7 @@
 #include <toml++/toml.h>
 
 #include "build/BuildPlan.h"
+#include "common/IconFile.h"
 #include "common/HostPaths.h"
 #include "common/ManifestFields.h"
 #include "config/CommaList.h"
@@ -83,6 +84,7 @@ class ManifestReader {
     ReadShortcuts();
     ReadRawSettings();
     ReadGuid();
+    ReadIcons();
     return std::move(plan_);
   }
 
@@ -296,6 +298,27 @@ class ManifestReader {
       if (plan_.VolumeSize < kMinVolumeSize)
         Fail(node, "build.volume_size", "a volume must hold at least 65536 bytes (64 KiB)");
     }
+  }
+
+  // The icons the builder puts into the setup and uninstall programs: their
+  // files must be icon files.
+  void ReadIcons() {
+    auto icon = [&](const char* table, const char* key) -> fs::path {
+      const toml::table* t = Table(root_.get(table), table);
+      const toml::node* node = t ? t->get(key) : nullptr;
+      std::string field = std::string(table) + "." + key;
+      if (!node || Utf8(*node, field).empty()) return {};
+      fs::path file = ExistingFile(*node, field);
+      try {
+        std::string bytes = ReadWholeFile(file);
+        ReadIconFile(Bytes(bytes.begin(), bytes.end()));
+      } catch (const std::exception& e) {
+        Fail(node, field, e.what());
+      }
+      return file;
+    };
+    plan_.SetupIcon = icon("build", "setup_icon");
+    plan_.UninstallerIcon = icon("uninstaller", "icon");
   }
 
   void ReadProductFiles() {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/HostPaths.h"
+#include "common/IconFile.h"
 #include "package/format/BlockCodec.h"
 #include "package/format/VolumeName.h"
 
@@ -27,6 +28,13 @@ fs::path VolumePath(const fs::path& folder, std::uint32_t volume) {
 }
 
 }  // namespace
+
+Bytes WithIconFile(const Bytes& program, const fs::path& icon) {
+  if (icon.empty()) return program;
+  std::string bytes = ReadWholeFile(icon);
+  std::vector<IconImage> images = ReadIconFile(Bytes(bytes.begin(), bytes.end()));
+  return WithResources(program, WithMainIcon(ReadResources(program), images));
+}
 
 RuntimeImages LoadRuntimeImages(const fs::path& stub, const fs::path& helpers, const fs::path& uninstaller) {
   RuntimeImages images;
@@ -92,10 +100,13 @@ static void CheckVolumeSize(BuildPlan& plan) {
   plan.BlockSize = static_cast<std::size_t>(plan.VolumeSize / 2);
 }
 
-void WriteSetup(const BuildPlan& requested, const RuntimeImages& images, const fs::path& output,
+void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs::path& output,
                 const BuildProgress& progress) {
   BuildPlan plan = requested;
   if (plan.VolumeSize != 0) CheckVolumeSize(plan);
+  RuntimeImages images = given;
+  images.Stub = WithIconFile(images.Stub, plan.SetupIcon);
+  if (!images.Uninstaller.empty()) images.Uninstaller = WithIconFile(images.Uninstaller, plan.UninstallerIcon);
   PackageContent content = EncodePackage(plan, images, progress);
   if (plan.VolumeSize == 0) {
     Bytes setup = WriteSelfContained(images.Stub, content);

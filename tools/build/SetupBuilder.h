@@ -42,7 +42,12 @@ using BuildProgress = std::function<void(std::uint64_t done, std::uint64_t total
 PackageContent EncodePackage(const BuildPlan& plan, const RuntimeImages& images,
                              const BuildProgress& progress = {});
 
-// Writes the setup. Without a volume size `output` is the program file;
+// The program with the icon of that .ico file as its main icon; unchanged
+// when `icon` is empty. Throws FormatError (no PE program, no icon file).
+Bytes WithIconFile(const Bytes& program, const std::filesystem::path& icon);
+
+// Writes the setup. The setup program gets the plan's setup icon and the
+// uninstall program its icon. Without a volume size `output` is the program file;
 // with one it is the media folder, created when missing.
 void WriteSetup(const BuildPlan& plan, const RuntimeImages& images, const std::filesystem::path& output,
                 const BuildProgress& progress = {});

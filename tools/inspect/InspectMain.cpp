@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "common/HostPaths.h"
+#include "common/IconFile.h"
 #include "inspect/InspectCommands.h"
 #include "inspect/ManifestDump.h"
 #include "inspect/UninstallLog.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
   CLI::App* log = app.add_subcommand("uninstall-log", "read an uninstall data file (.log)");
   log->add_option("file", file, "the uninstall data file")->required();
   log->add_flag("--json", json, "print JSON");
+  CLI::App* icon = app.add_subcommand("icon", "write the main icon of a program (a setup, an uninstaller) as an .ico file");
+  icon->add_option("file", file, "the program")->required();
+  icon->add_option("-o,--output", output, "the icon file to write")->required();
   CLI11_PARSE(app, argc, argv);
 
   try {
@@ -49,6 +53,14 @@ int main(int argc, char** argv) {
       anz::UninstallData data =
           anz::DecodeUninstallFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
       json ? PrintUninstallLogJson(data, std::cout) : PrintUninstallLog(data, std::cout);
+      return 0;
+    }
+    if (icon->parsed()) {
+      std::string bytes = ReadWholeFile(path);
+      std::vector<IconImage> images = MainIcon(ReadResources(Bytes(bytes.begin(), bytes.end())));
+      if (images.empty()) throw std::runtime_error("the program has no icon");
+      Bytes ico = WriteIconFile(images);
+      WriteWholeFile(PathFromUtf8(output), ico.data(), ico.size());
       return 0;
     }
     PackageFile package(path);

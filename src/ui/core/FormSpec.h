@@ -18,6 +18,7 @@ enum class ControlClass {
   Bevel,        // the line above the button strip
   CheckList,    // a report-style list with a check box per row and no header
   FolderTree,   // a tree of folders
+  ComboList,    // a drop-down list without free text
 };
 
 enum class FontStyle : std::uint8_t { Normal, Bold, Title /* bold, height -16 */, Underline };

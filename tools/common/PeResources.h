@@ -1,0 +1,47 @@
+// The resources of a Windows program file, read as a whole and written back:
+// the builder changes the icon of the setup and uninstall programs with it,
+// the inspector reads the icon back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace anz::tools {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A resource type or name: a number, or a text when Text is not empty.
+struct ResourceId {
+  std::uint16_t Number = 0;
+  std::u16string Text;
+
+  bool operator==(const ResourceId&) const = default;
+};
+
+struct Resource {
+  ResourceId Type;
+  ResourceId Name;
+  std::uint16_t Language = 0;
+  std::uint32_t CodePage = 0;
+  Bytes Data;
+};
+
+inline constexpr std::uint16_t kResourceIcon = 3;        // RT_ICON
+inline constexpr std::uint16_t kResourceGroupIcon = 14;  // RT_GROUP_ICON
+
+// Every resource of the program, in directory order (types, then names,
+// then languages). Empty when it has no resource directory. Throws
+// FormatError when the file is no PE program or a directory entry, name or
+// data lies outside it.
+std::vector<Resource> ReadResources(const Bytes& program);
+
+// The program with `resources` as its resource directory. The directory is
+// written into a new last section (the old one stays, unused and renamed),
+// so the code and its addresses are untouched; bytes behind the sections (a
+// symbol table, appended data) follow the new section. Throws FormatError when the
+// file is no PE program, is signed, or has no room for another section
+// header.
+Bytes WithResources(const Bytes& program, const std::vector<Resource>& resources);
+
+}  // namespace anz::tools
