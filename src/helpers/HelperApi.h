@@ -14,16 +14,11 @@
 
 extern "C" {
 
-// codec.dll: the mode-2 block (docs/mode2-block-format.md).
+// codec.dll: decodes the mode-2 block (docs/mode2-block-format.md).
 typedef int(ANZ_STDCALL* CodecDecodedSizeProc)(const std::uint8_t* block, std::uint32_t blockLength,
                                               std::uint64_t* decodedSize);
 typedef int(ANZ_STDCALL* CodecDecodeBlockProc)(const std::uint8_t* block, std::uint32_t blockLength,
                                               std::uint8_t* output, std::uint64_t outputLength);
-typedef std::uint32_t(ANZ_STDCALL* CodecEncodeBoundProc)(std::uint32_t inputLength);
-typedef int(ANZ_STDCALL* CodecEncodeBlockProc)(const std::uint8_t* input, std::uint32_t inputLength,
-                                              std::uint8_t* output, std::uint32_t outputCapacity,
-                                              std::uint32_t* outputLength, int level,
-                                              std::uint32_t dictionarySize);
 
 // unpack.dll: decodes one mode-2 block through codec.dll into a buffer from
 // HeapAlloc(GetProcessHeap()); the caller frees it with HeapFree.
@@ -43,8 +38,6 @@ namespace anz::helper {
 
 inline constexpr char kCodecDecodedSize[] = "CodecDecodedSize";
 inline constexpr char kCodecDecodeBlock[] = "CodecDecodeBlock";
-inline constexpr char kCodecEncodeBound[] = "CodecEncodeBound";
-inline constexpr char kCodecEncodeBlock[] = "CodecEncodeBlock";
 inline constexpr char kUnMxZipBuff[] = "unMxZipBuff";
 inline constexpr char kStartPlay[] = "StartPlay";
 inline constexpr char kStopPlay[] = "StopPlay";
@@ -58,7 +51,6 @@ enum Status : int {
   kWrongOutputSize = 3,
   kOutOfMemory = 4,
   kBadArgument = 5,
-  kOutputTooSmall = 6,
   kCodecNotLoadable = 10,
   kCodecLacksExport = 11,
   kBlockTooLarge = 12,
