@@ -26,6 +26,7 @@ struct BuildPlan {
   std::size_t BlockSize = kDefaultBlockSize;
   bool BlockSizeGiven = false;  // false: the builder may lower it to fit a volume
   std::uint64_t VolumeSize = 0;  // 0: one self-contained program
+  unsigned Threads = 0;          // block encoders at once; 0: one per processor
 };
 
 // A problem in the manifest; the text names the manifest, the line and the
