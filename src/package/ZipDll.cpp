@@ -67,6 +67,12 @@ bool TZipDLL::LoadMusicLibrary(const std::string& path) {
 
 void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, std::vector<std::uint8_t>& out,
                            const std::string& codecPath) {
+  UnpackBuffer(in, length, codecPath,
+               [&](const std::uint8_t* data, std::size_t size) { out.assign(data, data + size); });
+}
+
+void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, const std::string& codecPath,
+                           const std::function<void(const std::uint8_t* data, std::size_t size)>& use) {
   if (!unpackModule_)
     throw std::runtime_error("the unpack library is not loaded (\"" + unpackPath_ + "\")");
   auto unpack = reinterpret_cast<UnMxZipBuffProc>(FindExport(unpackModule_, helper::kUnMxZipBuff));
@@ -76,13 +82,17 @@ void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, std::ve
   std::uint8_t* buffer = nullptr;
   std::uint32_t produced = 0;
   int status = unpack(in, length, &buffer, &produced, codecPath.c_str());
-  if (status != helper::kOk || !buffer) {
-    if (buffer) HeapFree(GetProcessHeap(), 0, buffer);
+  // The library's buffer is freed however `use` ends.
+  struct Free {
+    std::uint8_t* buffer;
+    ~Free() {
+      if (buffer) HeapFree(GetProcessHeap(), 0, buffer);
+    }
+  } free{buffer};
+  if (status != helper::kOk || !buffer)
     throw std::runtime_error("a compressed block of " + std::to_string(length) + " bytes does not decode: " +
                              (status != helper::kOk ? DescribeUnpackStatus(status) : "no buffer was returned"));
-  }
-  out.assign(buffer, buffer + produced);
-  HeapFree(GetProcessHeap(), 0, buffer);
+  use(buffer, produced);
 }
 
 void TZipDLL::PlayMusic(const std::string& musicFile) {

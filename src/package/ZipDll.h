@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ class TZipDLL {
   // lacks unMxZipBuff, returns no buffer, or the block does not decode.
   void UnpackBuffer(const std::uint8_t* in, std::uint32_t length, std::vector<std::uint8_t>& out,
                     const std::string& codecPath);
+  // The same, handing the library's buffer to `use` before freeing it (no
+  // copy); errors as above.
+  void UnpackBuffer(const std::uint8_t* in, std::uint32_t length, const std::string& codecPath,
+                    const std::function<void(const std::uint8_t* data, std::size_t size)>& use);
 
   // Without the music library or its export these do nothing.
   void PlayMusic(const std::string& musicFile);
