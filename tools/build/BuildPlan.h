@@ -16,6 +16,12 @@
 namespace anz::tools {
 
 inline constexpr std::size_t kDefaultBlockSize = std::size_t(1) << 20;
+// Mode 2 restarts its dictionary with every block: larger blocks compress
+// better (as large as the encoder's dictionary).
+inline constexpr std::size_t kDefaultLzmaBlockSize = std::size_t(8) << 20;
+inline constexpr std::size_t DefaultBlockSize(CompressMode mode) {
+  return mode == CompressMode::Unpack ? kDefaultLzmaBlockSize : kDefaultBlockSize;
+}
 inline constexpr std::uint64_t kMinVolumeSize = 64 * 1024;
 
 struct BuildPlan {
