@@ -6,7 +6,8 @@
 # MiB/s and the largest resident set; then the ratios ours/NSIS per mode and
 # the size of every shipped 32-bit file against NSIS's x86-unicode stub.
 #   peer_bench.sh WIN64_BIN NATIVE_BIN [WIN32_BIN] [WORK_DIR]
-# ANZ_BENCH_RUNS (default 5) runs per setup, ANZ_BENCH_MIB (default 64).
+# ANZ_BENCH_RUNS (default 5) runs per setup, ANZ_BENCH_MIB (default 64),
+# ANZ_BENCH_REUSE=1 installs the setups of the last run again.
 # The runs of the setups alternate (one of each, then again), so that a
 # change in the machine's load falls on all of them alike.
 set -euo pipefail
@@ -20,7 +21,8 @@ MIB=${ANZ_BENCH_MIB:-64}
 STUBS=/usr/share/nsis/Stubs
 command -v makensis >/dev/null || { echo "makensis is missing (Debian package nsis)"; exit 1; }
 mkdir -p "$WORK" && WORK=$(cd "$WORK" && pwd)
-rm -rf "$WORK/setups" "$WORK/times" && mkdir -p "$WORK/setups" "$WORK/times"
+rm -rf "$WORK/times" && mkdir -p "$WORK/setups" "$WORK/times"
+[ -n "${ANZ_BENCH_REUSE:-}" ] || rm -rf "$WORK/setups"/*
 
 # The product, generated once per size.
 if [ "$(cat "$WORK/payload.mib" 2>/dev/null)" != "$MIB" ]; then
@@ -32,7 +34,9 @@ bytes=$(find "$WORK/payload" -type f -printf '%s\n' | awk '{s += $1} END {print 
 files=$(find "$WORK/payload" -type f | wc -l)
 
 # Our setups, modes 0-2, and NSIS with zlib and LZMA (its defaults otherwise).
+# ANZ_BENCH_REUSE=1 keeps the setups of the last run.
 for mode in 0 1 2; do
+  [ -n "${ANZ_BENCH_REUSE:-}" ] && [ -f "$WORK/setups/ours$mode.exe" ] && continue
   cat >"$WORK/setups/ours$mode.toml" <<TOML
 [product]
 name = "Bench"
@@ -50,6 +54,7 @@ TOML
   echo "$(( ($(date +%s%N) - start) / 1000000 ))" >"$WORK/setups/ours$mode.build-ms"
 done
 for compressor in zlib lzma; do
+  [ -n "${ANZ_BENCH_REUSE:-}" ] && [ -f "$WORK/setups/nsis-$compressor.exe" ] && continue
   cat >"$WORK/setups/nsis-$compressor.nsi" <<NSI
 Unicode true
 Target amd64-unicode
@@ -92,10 +97,11 @@ run_one() {  # name
   sync
   local start end rss
   start=$(date +%s%N)
-  rss=$( { /usr/bin/time -f '%M' "$SCRIPTS/wine-run" "$exe" "${args[@]}" </dev/null >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+  /usr/bin/time -f '%M' -o "$WORK/rss" "$SCRIPTS/wine-run" "$exe" "${args[@]}" </dev/null >/dev/null 2>&1 || true
   # The loader may return before the program ends: wait for it.
   while pgrep -f "$(basename "$exe")" >/dev/null; do sleep 0.02; done
   end=$(date +%s%N)
+  rss=$(tail -1 "$WORK/rss")
   local n
   n=$(find "$dest" -type f 2>/dev/null | wc -l)
   if [ "$n" -ne "$files" ] || ! cmp -s "$WORK/payload/60_text.dat" "$dest/60_text.dat"; then
@@ -105,6 +111,7 @@ run_one() {  # name
   echo "$(( (end - start) / 1000000 )) $rss" >>"$WORK/times/$name"
 }
 
+mkdir -p "$target"
 names=(copy ours0 ours1 nsis-zlib ours2 nsis-lzma)
 for run in $(seq "$RUNS"); do
   for name in "${names[@]}"; do run_one "$name"; done
@@ -112,7 +119,7 @@ done
 rm -rf "$target"
 
 # min / median of the first column (ms), median of the second (KB).
-stat() {  # file column -> "min median"
+column_stats() {  # file column -> "min median"
   sort -n -k"$2" "$1" | awk -v c="$2" '{v[NR] = $c} END {
     if (NR == 0) { print "- -"; exit }
     m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print v[1], m }'
@@ -124,8 +131,8 @@ printf '| %-14s | %9s | %9s | %10s | %8s | %10s | %8s |\n' setup "size MiB" "bui
 printf '|%s|\n' "----------------|-----------|-----------|------------|----------|------------|---------"
 for name in "${names[@]}"; do
   [ -s "$WORK/times/$name" ] || { printf '| %-14s | failed\n' "$name"; continue; }
-  read -r tmin tmed < <(stat "$WORK/times/$name" 1)
-  read -r _ rss < <(stat "$WORK/times/$name" 2)
+  read -r tmin tmed < <(column_stats "$WORK/times/$name" 1)
+  read -r _ rss < <(column_stats "$WORK/times/$name" 2)
   median[$name]=$tmed
   if [ "$name" = copy ]; then size=-; build=-; else
     size=$(bc -l <<<"scale=2; $(stat -c %s "$WORK/setups/$name.exe") / 1048576")

@@ -44,6 +44,7 @@ TZipDLL::~TZipDLL() {
   if (musicModule_) StopMusic();
   Unload(musicModule_);
   Unload(unpackModule_);
+  Unload(codecModule_);
 }
 
 void* TZipDLL::FindExport(void* module, const char* name) const {
@@ -79,6 +80,11 @@ void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, const s
   if (!unpack)
     throw std::runtime_error("the unpack library \"" + unpackPath_ + "\" has no " + helper::kUnMxZipBuff);
 
+  if (codecPath != codecPath_ || !codecModule_) {
+    Unload(codecModule_);
+    codecPath_ = codecPath;
+    codecModule_ = LoadByFullPath(codecPath);  // a failure is unpack.dll's to report
+  }
   std::uint8_t* buffer = nullptr;
   std::uint32_t produced = 0;
   int status = unpack(in, length, &buffer, &produced, codecPath.c_str());

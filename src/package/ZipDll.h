@@ -24,7 +24,10 @@ class TZipDLL {
   bool UnpackLibraryLoaded() const { return unpackModule_ != nullptr; }
   bool MusicLibraryLoaded() const { return musicModule_ != nullptr; }
 
-  // Decodes one mode-2 block through unMxZipBuff into `out`. Throws
+  // Decodes one mode-2 block through unMxZipBuff into `out`. The codec
+  // library is held loaded from the first block until this loader ends (or
+  // another path is given), so that unpack.dll's own load of it for every
+  // block only counts a reference instead of mapping it afresh. Throws
   // std::runtime_error with a clear message when the library is not loaded,
   // lacks unMxZipBuff, returns no buffer, or the block does not decode.
   void UnpackBuffer(const std::uint8_t* in, std::uint32_t length, std::vector<std::uint8_t>& out,
@@ -49,6 +52,8 @@ class TZipDLL {
 
   void* unpackModule_ = nullptr;
   void* musicModule_ = nullptr;
+  void* codecModule_ = nullptr;  // held for unpack.dll (see UnpackBuffer)
+  std::string codecPath_;
   std::string musicPath_;
   std::string unpackPath_;
   unsigned piecesEnded_ = 0;

@@ -97,12 +97,35 @@ TEST_F(UnpackTest, GivesTheSameBytesAsTheNativeDecoder) {
   }
 }
 
-TEST_F(UnpackTest, CodecLibraryIsUnloadedAfterEachBlock) {
+// unpack.dll releases codec.dll after every block; the loader holds it from
+// the first block to its own end (a fresh load per block is slow), and not
+// longer, so that its temporary file can be deleted when the program ends.
+TEST_F(UnpackTest, CodecLibraryIsHeldByTheLoaderAndUnloadedWithIt) {
   Bytes data = TextBytes(1000, 3);
   Bytes block = EncodeBlock(CompressMode::Unpack, data.data(), data.size());
-  Bytes out;
-  zip_.UnpackBuffer(block.data(), static_cast<std::uint32_t>(block.size()), out, CodecPath());
-  EXPECT_EQ(GetModuleHandleW(GbkToWide(CodecPath()).c_str()), nullptr)
+  const std::wstring codec = GbkToWide(CodecPath());
+
+  HMODULE unpack = LoadLibraryExW(GbkToWide(helpers_.Path("unpack.dll")).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(unpack, nullptr);
+  auto unMxZipBuff = reinterpret_cast<UnMxZipBuffProc>(reinterpret_cast<void*>(GetProcAddress(unpack, "unMxZipBuff")));
+  std::uint8_t* buffer = nullptr;
+  std::uint32_t length = 0;
+  ASSERT_EQ(unMxZipBuff(block.data(), static_cast<std::uint32_t>(block.size()), &buffer, &length, CodecPath().c_str()), 0);
+  HeapFree(GetProcessHeap(), 0, buffer);
+  EXPECT_EQ(GetModuleHandleW(codec.c_str()), nullptr) << "unpack.dll keeps codec.dll loaded";
+  FreeLibrary(unpack);
+
+  {
+    TZipDLL zip;
+    ASSERT_TRUE(zip.LoadUnpackLibrary(helpers_.Path("unpack.dll")));
+    Bytes out;
+    for (int i = 0; i < 2; ++i) {
+      zip.UnpackBuffer(block.data(), static_cast<std::uint32_t>(block.size()), out, CodecPath());
+      EXPECT_EQ(out, data);
+      EXPECT_NE(GetModuleHandleW(codec.c_str()), nullptr) << "block " << i;
+    }
+  }
+  EXPECT_EQ(GetModuleHandleW(codec.c_str()), nullptr)
       << "codec.dll stays loaded, so its temporary file could not be deleted";
 }
 
