@@ -1,7 +1,11 @@
-// Build throughput of setup-build per compression mode, and the size of the
-// package in modes 1 and 2 beside gzip -9 and xz -9 of the same files.
-// Generates about 32 MB of mixed data: text, structured binary, and
-// already-compressed (random) bytes. Prints figures; checks nothing.
+// Build throughput of setup-build per compression mode, on one thread and on
+// every processor, and the size of the package in modes 1 and 2 beside
+// gzip -9 and xz -9 of the same files. Generates about 32 MB of mixed data:
+// text, structured binary, and already-compressed (random) bytes.
+//   build_bench            the 32 MB table
+//   build_bench --large N  builds N MiB (default 1024) of mixed files in
+//                          mode 1 and prints the peak resident memory
+// Prints figures; checks nothing.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,8 +14,11 @@
 #include <random>
 #include <string>
 
+#include <sys/resource.h>
+
 #include "build/SetupBuilder.h"
 #include "common/HostPaths.h"
+#include "common/Parallel.h"
 
 using namespace anz::tools;
 
@@ -61,9 +68,66 @@ std::uint64_t CommandBytes(const std::string& command) {
   return bytes;
 }
 
+// CPU seconds this process has used (all its threads).
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double PeakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+}
+
+// A large product written piece by piece (never held whole): files of 64 MiB
+// in turn text, structured and random; then one build in mode 1 on every
+// processor. The peak memory of the builder is that of this process.
+int Large(std::uint64_t mib) {
+  fs::path root = fs::temp_directory_path() / "anz-build-bench-large";
+  fs::remove_all(root);
+  fs::create_directories(root / "product");
+  fs::create_directories(root / "runtime");
+  for (const char* name : {"Setup.exe", "unpack.dll", "codec.dll", "music.dll"})
+    WriteWholeFile(root / "runtime" / name, "MZ", 2);
+  std::mt19937 random(2);
+  std::string manifest = "[build]\ncompression = 1\n";
+  int files = 0;
+  for (std::uint64_t left = mib; left > 0; ++files) {
+    std::uint64_t size = std::min<std::uint64_t>(left, 64);
+    left -= size;
+    std::string name = "part" + std::to_string(files) + ".bin";
+    FILE* out = std::fopen((root / "product" / name).c_str(), "wb");
+    for (std::uint64_t m = 0; m < size; ++m) {
+      std::string piece = files % 3 == 0 ? TextData(1 << 20, random)
+                          : files % 3 == 1 ? BinaryData(1 << 20, random) : RandomData(1 << 20, random);
+      std::fwrite(piece.data(), 1, piece.size(), out);
+    }
+    std::fclose(out);
+    manifest += "[[files]]\nsource = \"" + name + "\"\ndest = 'x'\n";
+  }
+  WriteWholeFile(root / "product/setup.toml", manifest.data(), manifest.size());
+  std::printf("input: %llu MiB in %d files; %u processors\n", static_cast<unsigned long long>(mib), files,
+              ProcessorCount());
+  double before = PeakMiB();
+  RuntimeImages images = LoadRuntimeImages(root / "runtime/Setup.exe", root / "runtime", {});
+  BuildPlan plan = ReadManifest(root / "product/setup.toml");
+  double start = Now();
+  WriteSetup(plan, images, root / "setup.exe");
+  double seconds = Now() - start;
+  std::printf("mode 1, block %zu KiB: %.1f s, %.1f MiB/s, output %llu bytes\n", plan.BlockSize / 1024, seconds,
+              mib / seconds, static_cast<unsigned long long>(fs::file_size(root / "setup.exe")));
+  std::printf("peak resident memory: %.1f MiB before the build, %.1f MiB after it\n", before, PeakMiB());
+  fs::remove_all(root);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--large")
+    return Large(argc >= 3 ? std::strtoull(argv[2], nullptr, 10) : 1024);
   fs::path root = fs::temp_directory_path() / "anz-build-bench";
   fs::remove_all(root);
   fs::create_directories(root / "product");
@@ -83,7 +147,11 @@ int main() {
     total += input.bytes.size();
   }
   std::printf("input: %.1f MB (text 14 MB, structured binary 10 MB, random 8 MB)\n\n", total / 1048576.0);
-  std::printf("%-8s %10s %12s %8s\n", "mode", "MB/s", "bytes", "ratio");
+  std::printf("%u processors\n", ProcessorCount());
+  // cpu/wall: the processors the build on all threads kept busy (other
+  // programs on the machine take their share).
+  std::printf("%-8s %12s %12s %8s %8s %12s %8s\n", "mode", "MB/s 1 thr", "MB/s all", "speed-up", "cpu/wall",
+              "bytes", "ratio");
 
   RuntimeImages images = LoadRuntimeImages(root / "runtime/Setup.exe", root / "runtime", {});
   for (int mode = 0; mode <= 2; ++mode) {
@@ -91,19 +159,27 @@ int main() {
     for (const Input& input : inputs)
       manifest += std::string("[[files]]\nsource = \"") + input.name + "\"\ndest = 'x'\n";
     WriteWholeFile(root / "product/setup.toml", manifest.data(), manifest.size());
-    double start = Now();
-    BuildPlan plan = ReadManifest(root / "product/setup.toml");
-    WriteSetup(plan, images, root / "setup.exe");
-    double seconds = Now() - start;
+    double seconds[2] = {}, cpu = 0;
+    for (unsigned threads : {1u, 0u}) {
+      BuildPlan plan = ReadManifest(root / "product/setup.toml");
+      plan.Threads = threads;
+      double start = Now(), cpuStart = CpuSeconds();
+      WriteSetup(plan, images, root / "setup.exe");
+      seconds[threads == 0] = Now() - start;
+      cpu = CpuSeconds() - cpuStart;
+    }
     std::uint64_t size = fs::file_size(root / "setup.exe");
-    std::printf("%-8d %10.1f %12llu %8.3f\n", mode, total / 1048576.0 / seconds,
+    std::printf("%-8d %12.2f %12.2f %8.2f %8.2f %12llu %8.3f\n", mode, total / 1048576.0 / seconds[0],
+                total / 1048576.0 / seconds[1], seconds[0] / seconds[1], cpu / seconds[1],
                 static_cast<unsigned long long>(size), double(size) / double(total));
   }
   std::string files = "'" + (root / "product").string() + "'/*.txt '" + (root / "product").string() + "'/*.bin";
   std::uint64_t gzip = CommandBytes("cat " + files + " | gzip -9 | wc -c");
   std::uint64_t xz = CommandBytes("cat " + files + " | xz -9 -T1 | wc -c");
-  std::printf("%-8s %10s %12llu %8.3f\n", "gzip -9", "", static_cast<unsigned long long>(gzip), double(gzip) / double(total));
-  std::printf("%-8s %10s %12llu %8.3f\n", "xz -9", "", static_cast<unsigned long long>(xz), double(xz) / double(total));
+  std::printf("%-8s %12s %12s %8s %8s %12llu %8.3f\n", "gzip -9", "", "", "", "", static_cast<unsigned long long>(gzip),
+              double(gzip) / double(total));
+  std::printf("%-8s %12s %12s %8s %8s %12llu %8.3f\n", "xz -9", "", "", "", "", static_cast<unsigned long long>(xz),
+              double(xz) / double(total));
   fs::remove_all(root);
   return 0;
 }

@@ -15,16 +15,11 @@
 
 extern "C" {
 
-// codec.dll: the mode-2 block (docs/mode2-block-format.md).
+// codec.dll: decodes the mode-2 block (docs/mode2-block-format.md).
 typedef int(ANZ_STDCALL* CodecDecodedSizeProc)(const std::uint8_t* block, std::uint32_t blockLength,
                                               std::uint64_t* decodedSize);
 typedef int(ANZ_STDCALL* CodecDecodeBlockProc)(const std::uint8_t* block, std::uint32_t blockLength,
                                               std::uint8_t* output, std::uint64_t outputLength);
-typedef std::uint32_t(ANZ_STDCALL* CodecEncodeBoundProc)(std::uint32_t inputLength);
-typedef int(ANZ_STDCALL* CodecEncodeBlockProc)(const std::uint8_t* input, std::uint32_t inputLength,
-                                              std::uint8_t* output, std::uint32_t outputCapacity,
-                                              std::uint32_t* outputLength, int level,
-                                              std::uint32_t dictionarySize);
 
 // unpack.dll: decodes one mode-2 block through codec.dll into a buffer from
 // HeapAlloc(GetProcessHeap()); the caller frees it with HeapFree.
@@ -50,10 +45,6 @@ int ANZ_STDCALL CodecDecodedSize(const std::uint8_t* block, std::uint32_t blockL
                                  std::uint64_t* decodedSize);
 int ANZ_STDCALL CodecDecodeBlock(const std::uint8_t* block, std::uint32_t blockLength,
                                  std::uint8_t* output, std::uint64_t outputLength);
-std::uint32_t ANZ_STDCALL CodecEncodeBound(std::uint32_t inputLength);
-int ANZ_STDCALL CodecEncodeBlock(const std::uint8_t* input, std::uint32_t inputLength,
-                                 std::uint8_t* output, std::uint32_t outputCapacity,
-                                 std::uint32_t* outputLength, int level, std::uint32_t dictionarySize);
 int ANZ_STDCALL unMxZipBuff(const std::uint8_t* input, std::uint32_t inputLength, std::uint8_t** output,
                             std::uint32_t* outputLength, const char* codecPath);
 int ANZ_STDCALL StartPlay(const char* musicFile, MusicEndedProc procedure, void* object);
@@ -63,8 +54,6 @@ void ANZ_STDCALL Resume();
 
 static_assert(std::is_same_v<decltype(&CodecDecodedSize), CodecDecodedSizeProc>);
 static_assert(std::is_same_v<decltype(&CodecDecodeBlock), CodecDecodeBlockProc>);
-static_assert(std::is_same_v<decltype(&CodecEncodeBound), CodecEncodeBoundProc>);
-static_assert(std::is_same_v<decltype(&CodecEncodeBlock), CodecEncodeBlockProc>);
 static_assert(std::is_same_v<decltype(&unMxZipBuff), UnMxZipBuffProc>);
 static_assert(std::is_same_v<decltype(&StartPlay), StartPlayProc>);
 static_assert(std::is_same_v<decltype(&StopPlay), StopPlayProc>);
@@ -74,8 +63,6 @@ namespace anz::helper {
 
 inline constexpr char kCodecDecodedSize[] = "CodecDecodedSize";
 inline constexpr char kCodecDecodeBlock[] = "CodecDecodeBlock";
-inline constexpr char kCodecEncodeBound[] = "CodecEncodeBound";
-inline constexpr char kCodecEncodeBlock[] = "CodecEncodeBlock";
 inline constexpr char kUnMxZipBuff[] = "unMxZipBuff";
 inline constexpr char kStartPlay[] = "StartPlay";
 inline constexpr char kStopPlay[] = "StopPlay";
@@ -89,7 +76,6 @@ enum Status : int {
   kWrongOutputSize = 3,
   kOutOfMemory = 4,
   kBadArgument = 5,
-  kOutputTooSmall = 6,
   kCodecNotLoadable = 10,
   kCodecLacksExport = 11,
   kBlockTooLarge = 12,

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/Errors.h"
@@ -36,6 +37,15 @@ const char* InflateInto(const std::uint8_t* data, std::size_t length, std::size_
 // The same, as a value: a stream that does not inflate goes to InflateFailure.
 Bytes InflateBuffer(const std::uint8_t* data, std::size_t length,
                     std::size_t maxOutput = std::size_t(1) << 31);
+
+// Inflates one complete zlib stream piece by piece: `sink` receives the
+// output in order, in pieces of at most 256 KiB, as it is produced (nothing
+// holds the whole output). Returns the number of bytes produced. Throws
+// InflateError as InflateBuffer does, after the pieces decoded before the
+// fault were handed over.
+using InflateSink = std::function<void(const std::uint8_t* data, std::size_t size)>;
+std::size_t InflateToSink(const std::uint8_t* data, std::size_t length, std::size_t maxOutput,
+                          const InflateSink& sink);
 
 // One complete zlib stream of `data` at the given level (Deflate.cpp: a
 // program that only inflates does not carry the compressor).

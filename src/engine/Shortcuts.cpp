@@ -19,6 +19,11 @@
 namespace anz {
 namespace {
 
+// The two classes, named here: the system's uuid library keeps every GUID it
+// knows in one section, which would all come along with them.
+constexpr CLSID kShellLinkClass = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr CLSID kShellClass = {0x13709620, 0xC279, 0x11CE, {0xA4, 0x9E, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+
 constexpr std::string_view kQuickLaunchTail = "\\Microsoft\\Internet Explorer\\Quick Launch";
 constexpr std::string_view kPinVerb = "锁定到任务栏";
 
@@ -157,7 +162,7 @@ void CreateShellLink(const std::string& folder, const std::string& linkFileName,
                      const std::string& description, const std::string& arguments) {
   ComScope com;
   ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+  if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
                               reinterpret_cast<void**>(link.Out()))) ||
       !link) {
     return;
@@ -170,7 +175,7 @@ void CreateShellLink(const std::string& folder, const std::string& linkFileName,
   link->SetWorkingDirectory(GbkToWide(FolderPartWithBackslash(target)).c_str());
 
   ComPtr<IPersistFile> file;
-  if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Out()))) || !file)
+  if (FAILED(link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(file.Out()))) || !file)
     return;
   file->Save(GbkToWide(folder + "\\" + linkFileName).c_str(), FALSE);
 }
@@ -190,7 +195,7 @@ std::string CreateUrlShortcut(const std::string& name, const std::string& addres
 void PinToTaskbar(const std::string& linkPath) {
   ComScope com;
   ComPtr<IShellDispatch> shell;
-  if (FAILED(CoCreateInstance(CLSID_Shell, nullptr, CLSCTX_INPROC_SERVER, IID_IShellDispatch,
+  if (FAILED(CoCreateInstance(kShellClass, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellDispatch),
                               reinterpret_cast<void**>(shell.Out()))) ||
       !shell) {
     return;

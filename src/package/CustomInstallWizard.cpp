@@ -89,23 +89,42 @@ std::string TCustomInstallWizard::WriteTempLibrary(const std::vector<std::uint8_
 }
 
 // While loading, mode 2 loads the UnpackLibrary afresh for every block.
-std::vector<std::uint8_t> TCustomInstallWizard::UnpackWithFreshLoader(const std::uint8_t* data,
-                                                                      std::size_t size) const {
+void TCustomInstallWizard::UnpackWithFreshLoader(const std::uint8_t* data, std::size_t size,
+                                                 const InflateSink& sink) const {
   TZipDLL loader;
   if (!loader.LoadUnpackLibrary(unpackLibraryPath_))
     throw FormatError("package: the UnpackLibrary " + unpackLibraryPath_ + " cannot be loaded");
-  std::vector<std::uint8_t> out;
-  loader.UnpackBuffer(data, static_cast<std::uint32_t>(size), out, codecLibraryPath_);
-  return out;
+  loader.UnpackBuffer(data, static_cast<std::uint32_t>(size), codecLibraryPath_, sink);
 }
 
+// Each block is decoded straight into the output file: stored bytes as they
+// were read, zlib through a small buffer, mode 2 from the UnpackLibrary's own
+// buffer. Nothing is copied on the way, and the progress handler is called
+// once per block, after its bytes are written.
 void TCustomInstallWizard::CopyBlocks(std::uint32_t offset, std::uint32_t length, OutputFile& output,
-                                      const ByteSource& source, const UnpackBlock& unpack,
+                                      const ByteSource& source, const BlockUnpacker& unpack,
                                       const ProgressHandler& progress) {
+  const std::uint8_t mode = trailer_.CompressMode;
   ForEachBlock(source, offset, length, [&](std::vector<std::uint8_t>& block) {
-    std::vector<std::uint8_t> decoded = DecodeChunkBlock(trailer_.CompressMode, std::move(block), unpack);
-    output.Write(decoded.data(), decoded.size());
-    BytesDone += static_cast<std::int64_t>(decoded.size());
+    std::size_t decoded = 0;
+    auto write = [&](const std::uint8_t* data, std::size_t size) {
+      output.Write(data, size);
+      decoded += size;
+    };
+    switch (static_cast<CompressMode>(mode)) {
+      case CompressMode::Stored:
+        write(block.data(), block.size());
+        break;
+      case CompressMode::Zlib:
+        InflateToSink(block.data(), block.size(), kMaxDecodedBlock, write);
+        break;
+      case CompressMode::Unpack:
+        unpack(block.data(), block.size(), write);
+        break;
+      default:
+        DecodeChunkBlock(mode, std::move(block), nullptr);  // throws: unknown mode
+    }
+    BytesDone += static_cast<std::int64_t>(decoded);
     if (progress) progress(CurrentFileName, BytesDone, BytesTotal);
   });
 }
@@ -113,18 +132,19 @@ void TCustomInstallWizard::CopyBlocks(std::uint32_t offset, std::uint32_t length
 void TCustomInstallWizard::CopyChunk(std::uint32_t offset, std::uint32_t length, OutputFile& output,
                                      const ByteSource& source) {
   CopyBlocks(offset, length, output, source,
-             [this](const std::uint8_t* data, std::size_t size) { return UnpackWithFreshLoader(data, size); },
+             [this](const std::uint8_t* data, std::size_t size, const InflateSink& sink) {
+               UnpackWithFreshLoader(data, size, sink);
+             },
              loadProgress_);
 }
 
 void TCustomInstallWizard::CopyInstallChunk(std::uint32_t offset, std::uint32_t length, OutputFile& output,
                                             const ByteSource& source) {
-  UnpackBlock unpack = [this](const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> out;
-    zipDll_->UnpackBuffer(data, static_cast<std::uint32_t>(size), out, codecLibraryPath_);
-    return out;
-  };
-  CopyBlocks(offset, length, output, source, unpack, installProgress_);
+  CopyBlocks(offset, length, output, source,
+             [this](const std::uint8_t* data, std::size_t size, const InflateSink& sink) {
+               zipDll_->UnpackBuffer(data, static_cast<std::uint32_t>(size), codecLibraryPath_, sink);
+             },
+             installProgress_);
 }
 
 void TCustomInstallWizard::ExtractFileChunks(const std::string& path, std::int32_t index) {

@@ -18,6 +18,7 @@
 #include "package/format/ChunkBlocks.h"
 #include "package/format/ChunkEntry.h"
 #include "package/format/PackageTrailer.h"
+#include "base/Inflate.h"
 
 namespace anz {
 
@@ -110,9 +111,11 @@ class TCustomInstallWizard {
  private:
   void ReadHeaderBlock(const ByteSource& package);
   std::string WriteTempLibrary(const std::vector<std::uint8_t>& image);
+  // Decodes one mode-2 block, handing its bytes to the sink.
+  using BlockUnpacker = std::function<void(const std::uint8_t* data, std::size_t size, const InflateSink& sink)>;
   void CopyBlocks(std::uint32_t offset, std::uint32_t length, OutputFile& output, const ByteSource& source,
-                  const UnpackBlock& unpack, const ProgressHandler& progress);
-  std::vector<std::uint8_t> UnpackWithFreshLoader(const std::uint8_t* data, std::size_t size) const;
+                  const BlockUnpacker& unpack, const ProgressHandler& progress);
+  void UnpackWithFreshLoader(const std::uint8_t* data, std::size_t size, const InflateSink& sink) const;
 
   TCompileInfo compileInfo_;
   std::vector<ChunkEntry> chunks_;

@@ -44,6 +44,7 @@ TZipDLL::~TZipDLL() {
   if (musicModule_) StopMusic();
   Unload(musicModule_);
   Unload(unpackModule_);
+  Unload(codecModule_);
 }
 
 void* TZipDLL::FindExport(void* module, const char* name) const {
@@ -67,22 +68,37 @@ bool TZipDLL::LoadMusicLibrary(const std::string& path) {
 
 void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, std::vector<std::uint8_t>& out,
                            const std::string& codecPath) {
+  UnpackBuffer(in, length, codecPath,
+               [&](const std::uint8_t* data, std::size_t size) { out.assign(data, data + size); });
+}
+
+void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, const std::string& codecPath,
+                           const std::function<void(const std::uint8_t* data, std::size_t size)>& use) {
   if (!unpackModule_)
     throw std::runtime_error("the unpack library is not loaded (\"" + unpackPath_ + "\")");
   auto unpack = reinterpret_cast<UnMxZipBuffProc>(FindExport(unpackModule_, helper::kUnMxZipBuff));
   if (!unpack)
     throw std::runtime_error("the unpack library \"" + unpackPath_ + "\" has no " + helper::kUnMxZipBuff);
 
+  if (codecPath != codecPath_ || !codecModule_) {
+    Unload(codecModule_);
+    codecPath_ = codecPath;
+    codecModule_ = LoadByFullPath(codecPath);  // a failure is unpack.dll's to report
+  }
   std::uint8_t* buffer = nullptr;
   std::uint32_t produced = 0;
   int status = unpack(in, length, &buffer, &produced, codecPath.c_str());
-  if (status != helper::kOk || !buffer) {
-    if (buffer) HeapFree(GetProcessHeap(), 0, buffer);
+  // The library's buffer is freed however `use` ends.
+  struct Free {
+    std::uint8_t* buffer;
+    ~Free() {
+      if (buffer) HeapFree(GetProcessHeap(), 0, buffer);
+    }
+  } free{buffer};
+  if (status != helper::kOk || !buffer)
     throw std::runtime_error("a compressed block of " + std::to_string(length) + " bytes does not decode: " +
                              (status != helper::kOk ? DescribeUnpackStatus(status) : "no buffer was returned"));
-  }
-  out.assign(buffer, buffer + produced);
-  HeapFree(GetProcessHeap(), 0, buffer);
+  use(buffer, produced);
 }
 
 void TZipDLL::PlayMusic(const std::string& musicFile) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,18 @@ class TZipDLL {
   bool UnpackLibraryLoaded() const { return unpackModule_ != nullptr; }
   bool MusicLibraryLoaded() const { return musicModule_ != nullptr; }
 
-  // Decodes one mode-2 block through unMxZipBuff into `out`. Throws
+  // Decodes one mode-2 block through unMxZipBuff into `out`. The codec
+  // library is held loaded from the first block until this loader ends (or
+  // another path is given), so that unpack.dll's own load of it for every
+  // block only counts a reference instead of mapping it afresh. Throws
   // std::runtime_error with a clear message when the library is not loaded,
   // lacks unMxZipBuff, returns no buffer, or the block does not decode.
   void UnpackBuffer(const std::uint8_t* in, std::uint32_t length, std::vector<std::uint8_t>& out,
                     const std::string& codecPath);
+  // The same, handing the library's buffer to `use` before freeing it (no
+  // copy); errors as above.
+  void UnpackBuffer(const std::uint8_t* in, std::uint32_t length, const std::string& codecPath,
+                    const std::function<void(const std::uint8_t* data, std::size_t size)>& use);
 
   // Without the music library or its export these do nothing.
   void PlayMusic(const std::string& musicFile);
@@ -46,6 +54,8 @@ class TZipDLL {
 
   void* unpackModule_ = nullptr;
   void* musicModule_ = nullptr;
+  void* codecModule_ = nullptr;  // held for unpack.dll (see UnpackBuffer)
+  std::string codecPath_;
   std::string musicPath_;
   std::string unpackPath_;
   unsigned piecesEnded_ = 0;

@@ -1,7 +1,6 @@
 // FormatSize in its own file: a program that never formats a size (the
-// uninstaller) does not carry printf.
+// uninstaller) does not carry it.
 #include <cmath>
-#include <cstdio>
 
 #include "text/GbkText.h"
 
@@ -24,10 +23,13 @@ std::string FormatSize(std::int64_t bytes, char decimalSeparator) {
   long long tenThousandths = std::llround(value * 10000.0);
   long long magnitude = tenThousandths < 0 ? -tenThousandths : tenThousandths;
   long long hundredths = (magnitude + 50) / 100;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%s%lld%c%02lld%s", tenThousandths < 0 ? "-" : "",
-                hundredths / 100, decimalSeparator, hundredths % 100, unit);
-  return buffer;
+  // Formatted by hand: printf's floating-point machinery would come along.
+  std::string text = tenThousandths < 0 ? "-" : "";
+  text += std::to_string(hundredths / 100);
+  text += decimalSeparator;
+  text += char('0' + hundredths % 100 / 10);
+  text += char('0' + hundredths % 10);
+  return text + unit;
 }
 
 }  // namespace anz

@@ -13,17 +13,32 @@
 #endif
 
 namespace anz {
+namespace {
+
+[[maybe_unused]] void AppendHex(std::string& text, unsigned long value, int digits) {
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text += "0123456789ABCDEF"[(value >> shift) & 15];
+}
+
+}  // namespace
 
 std::string NewGuidName() {
   unsigned char b[16];
 #ifdef _WIN32
   GUID g{};
   CoCreateGuid(&g);
-  char text[40];
-  std::snprintf(text, sizeof text, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
-                g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
   (void)b;
+  // 8-4-4-4-12 upper-case hex digits, formatted by hand (no printf in Setup.exe).
+  std::string text;
+  AppendHex(text, g.Data1, 8);
+  text += '-';
+  AppendHex(text, g.Data2, 4);
+  text += '-';
+  AppendHex(text, g.Data3, 4);
+  text += '-';
+  for (int i = 0; i < 8; ++i) {
+    if (i == 2) text += '-';
+    AppendHex(text, g.Data4[i], 2);
+  }
   return text;
 #else
   std::random_device rd;

@@ -113,6 +113,50 @@ TEST(InflateBuffer, RoundTripAndErrors) {
   EXPECT_THROW(InflateBuffer(nullptr, 0), InflateError);
 }
 
+// The streaming form gives the same bytes, in pieces of at most 256 KiB, and
+// refuses what InflateBuffer refuses.
+TEST(InflateToSink, PiecesInOrderAndTheSameErrors) {
+  std::string text(700000, 'x');
+  for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>(i * 31);
+  const Bytes packed = DeflateBuffer(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::string joined;
+  std::size_t pieces = 0;
+  auto collect = [&](const std::uint8_t* data, std::size_t size) {
+    EXPECT_LE(size, std::size_t(1) << 18);
+    joined.append(reinterpret_cast<const char*>(data), size);
+    ++pieces;
+  };
+  EXPECT_EQ(InflateToSink(packed.data(), packed.size(), text.size(), collect), text.size());
+  EXPECT_EQ(joined, text);
+  EXPECT_GE(pieces, 3u);
+
+  Bytes truncated(packed.begin(), packed.begin() + packed.size() / 2);
+  Bytes damaged = packed;
+  damaged[packed.size() / 3] ^= 0xFF;
+  damaged[packed.size() / 3 + 1] ^= 0x5A;
+  struct Case {
+    const char* What;
+    Bytes Input;
+    std::size_t Limit;
+    const char* Message;
+  } cases[] = {
+      {"truncated", truncated, text.size(), "truncated"},
+      {"damaged", damaged, text.size(), "damaged"},
+      {"one byte over the limit", packed, text.size() - 1, "past its limit"},
+      {"empty", Bytes(), text.size(), "truncated"},
+  };
+  for (const Case& c : cases) {
+    joined.clear();
+    try {
+      InflateToSink(c.Input.data(), c.Input.size(), c.Limit, collect);
+      ADD_FAILURE() << c.What << ": no error";
+    } catch (const InflateError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.What << ": " << e.what();
+    }
+    EXPECT_LE(joined.size(), c.Limit) << c.What;  // nothing past the limit reaches the sink
+  }
+}
+
 TEST(Encoding, GbkAndUtf8) {
   // Narrow literals are compiled to GBK; u8 literals stay UTF-8.
   const std::string utf8 = reinterpret_cast<const char*>(u8"安装");

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <thread>
 
 #include "app/StartUp.h"
 #include "engine/InstallWizard.h"
@@ -26,23 +25,32 @@ class BrokenPipe {
   BrokenPipe() : path_("\\\\.\\pipe\\anz-" + NewGuidName()) {
     server_ = CreateNamedPipeW(GbkToWide(path_).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
                                4096, 4096, 0, nullptr);
-    writer_ = std::thread([this] {
-      if (server_ == INVALID_HANDLE_VALUE) return;
-      ConnectNamedPipe(server_, nullptr);
-      DWORD written = 0;
-      WriteFile(server_, "ab", 2, &written, nullptr);
-      FlushFileBuffers(server_);
-      CloseHandle(server_);
-    });
+    if (server_ != INVALID_HANDLE_VALUE) writer_ = CreateThread(nullptr, 0, Serve, server_, 0, nullptr);
   }
-  ~BrokenPipe() { writer_.join(); }
+  ~BrokenPipe() {
+    if (writer_) {
+      WaitForSingleObject(writer_, INFINITE);
+      CloseHandle(writer_);
+    }
+  }
   bool Made() const { return server_ != INVALID_HANDLE_VALUE; }
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
   HANDLE server_;
-  std::thread writer_;
+  HANDLE writer_ = nullptr;
+
+  // The writer's side, on a thread of its own.
+  static DWORD WINAPI Serve(void* pipe) {
+    HANDLE server = static_cast<HANDLE>(pipe);
+    ConnectNamedPipe(server, nullptr);
+    DWORD written = 0;
+    WriteFile(server, "ab", 2, &written, nullptr);
+    FlushFileBuffers(server);
+    CloseHandle(server);
+    return 0;
+  }
 };
 
 TEST(WholeFiles, AReadFailingAfterTheOpenIsReportedByEveryReader) {

@@ -97,12 +97,35 @@ TEST_F(UnpackTest, GivesTheSameBytesAsTheNativeDecoder) {
   }
 }
 
-TEST_F(UnpackTest, CodecLibraryIsUnloadedAfterEachBlock) {
+// unpack.dll releases codec.dll after every block; the loader holds it from
+// the first block to its own end (a fresh load per block is slow), and not
+// longer, so that its temporary file can be deleted when the program ends.
+TEST_F(UnpackTest, CodecLibraryIsHeldByTheLoaderAndUnloadedWithIt) {
   Bytes data = TextBytes(1000, 3);
   Bytes block = EncodeBlock(CompressMode::Unpack, data.data(), data.size());
-  Bytes out;
-  zip_.UnpackBuffer(block.data(), static_cast<std::uint32_t>(block.size()), out, CodecPath());
-  EXPECT_EQ(GetModuleHandleW(GbkToWide(CodecPath()).c_str()), nullptr)
+  const std::wstring codec = GbkToWide(CodecPath());
+
+  HMODULE unpack = LoadLibraryExW(GbkToWide(helpers_.Path("unpack.dll")).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(unpack, nullptr);
+  auto unMxZipBuff = reinterpret_cast<UnMxZipBuffProc>(reinterpret_cast<void*>(GetProcAddress(unpack, "unMxZipBuff")));
+  std::uint8_t* buffer = nullptr;
+  std::uint32_t length = 0;
+  ASSERT_EQ(unMxZipBuff(block.data(), static_cast<std::uint32_t>(block.size()), &buffer, &length, CodecPath().c_str()), 0);
+  HeapFree(GetProcessHeap(), 0, buffer);
+  EXPECT_EQ(GetModuleHandleW(codec.c_str()), nullptr) << "unpack.dll keeps codec.dll loaded";
+  FreeLibrary(unpack);
+
+  {
+    TZipDLL zip;
+    ASSERT_TRUE(zip.LoadUnpackLibrary(helpers_.Path("unpack.dll")));
+    Bytes out;
+    for (int i = 0; i < 2; ++i) {
+      zip.UnpackBuffer(block.data(), static_cast<std::uint32_t>(block.size()), out, CodecPath());
+      EXPECT_EQ(out, data);
+      EXPECT_NE(GetModuleHandleW(codec.c_str()), nullptr) << "block " << i;
+    }
+  }
+  EXPECT_EQ(GetModuleHandleW(codec.c_str()), nullptr)
       << "codec.dll stays loaded, so its temporary file could not be deleted";
 }
 
@@ -177,22 +200,52 @@ TEST_F(UnpackTest, ExportSetsANullBufferOnFailure) {
   FreeLibrary(unpack);
 }
 
-TEST(CodecLibrary, EncodesWhatTheNativeDecoderReads) {
+// codec.dll decodes only: the builder links the encoder itself.
+TEST(CodecLibrary, DecodesBuilderBlocksAndNamesEachFault) {
   HMODULE codec = LoadLibraryExW(GbkToWide(BuiltLibrary("codec.dll")).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   ASSERT_NE(codec, nullptr);
-  auto bound = reinterpret_cast<CodecEncodeBoundProc>(reinterpret_cast<void*>(GetProcAddress(codec, "CodecEncodeBound")));
-  auto encode = reinterpret_cast<CodecEncodeBlockProc>(reinterpret_cast<void*>(GetProcAddress(codec, "CodecEncodeBlock")));
-  ASSERT_TRUE(bound && encode);
-  Bytes data = TextBytes(100000, 7);
-  Bytes block(bound(static_cast<std::uint32_t>(data.size())));
-  std::uint32_t length = 0;
-  ASSERT_EQ(encode(data.data(), static_cast<std::uint32_t>(data.size()), block.data(),
-                   static_cast<std::uint32_t>(block.size()), &length, 7, 1u << 22), 0);
-  block.resize(length);
-  EXPECT_EQ(DecodeBlock(CompressMode::Unpack, block.data(), block.size()), data);
-  Bytes small(10);
-  EXPECT_EQ(encode(data.data(), static_cast<std::uint32_t>(data.size()), small.data(), 10, &length, 7, 1u << 22),
-            helper::kOutputTooSmall);
+  auto decodedSize = reinterpret_cast<CodecDecodedSizeProc>(reinterpret_cast<void*>(GetProcAddress(codec, "CodecDecodedSize")));
+  auto decode = reinterpret_cast<CodecDecodeBlockProc>(reinterpret_cast<void*>(GetProcAddress(codec, "CodecDecodeBlock")));
+  ASSERT_TRUE(decodedSize && decode);
+  EXPECT_EQ(GetProcAddress(codec, "CodecEncodeBlock"), nullptr);
+
+  const Bytes data = TextBytes(100000, 7);
+  const Bytes block = EncodeBlock(CompressMode::Unpack, data.data(), data.size());
+  std::uint64_t size = 0;
+  ASSERT_EQ(decodedSize(block.data(), static_cast<std::uint32_t>(block.size()), &size), helper::kOk);
+  ASSERT_EQ(size, data.size());
+  Bytes out(data.size());
+  ASSERT_EQ(decode(block.data(), static_cast<std::uint32_t>(block.size()), out.data(), out.size()), helper::kOk);
+  EXPECT_EQ(out, data);
+
+  auto with = [&](std::size_t at, std::uint8_t value) {
+    Bytes changed = block;
+    changed[at] = value;
+    return changed;
+  };
+  Bytes truncated(block.begin(), block.end() - 40);
+  Bytes extended = block;
+  extended.insert(extended.end(), 16, 0x55);
+  struct Case {
+    const char* What;
+    Bytes Block;
+    std::uint64_t OutputSize;
+    int Status;
+  } cases[] = {
+      {"shorter than the header", Bytes(block.begin(), block.begin() + 13), data.size(), helper::kBadHeader},
+      {"unknown version", with(0, 2), data.size(), helper::kBadHeader},
+      {"invalid properties", with(1, 225), data.size(), helper::kBadHeader},
+      {"output of another size", block, data.size() - 1, helper::kWrongOutputSize},
+      {"stream cut short", truncated, data.size(), helper::kDamagedStream},
+      {"bytes after the stream", extended, data.size(), helper::kDamagedStream},
+  };
+  for (const Case& c : cases) {
+    Bytes target(c.OutputSize + 1);
+    EXPECT_EQ(decode(c.Block.data(), static_cast<std::uint32_t>(c.Block.size()), target.data(), c.OutputSize), c.Status)
+        << c.What;
+  }
+  EXPECT_EQ(decode(block.data(), static_cast<std::uint32_t>(block.size()), nullptr, data.size()), helper::kBadArgument);
+  EXPECT_EQ(decodedSize(nullptr, 14, &size), helper::kBadArgument);
   FreeLibrary(codec);
 }
 

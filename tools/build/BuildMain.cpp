@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   CLI::App app{"setup-build: builds a setup from a TOML manifest"};
   std::string manifest, output, stub, helpers, uninstaller;
   std::uint64_t volumeSize = 0;
+  unsigned threads = 0;
   app.add_option("manifest", manifest, "the manifest (UTF-8 TOML)")->required();
   app.add_option("-o,--output", output,
                  "the setup program to write, or with a volume size the media folder")->required();
@@ -42,11 +43,13 @@ int main(int argc, char** argv) {
   app.add_option("--uninstaller", uninstaller, "the uninstall program the package carries (default: Uninstall.exe beside the helper libraries when the manifest enables the uninstaller)");
   app.add_option("--volume-size", volumeSize,
                  "build a media folder with volumes of at most this many bytes (at least 65536)");
+  app.add_option("--threads", threads, "blocks encoded at once (default: one per processor; the output is the same)");
   CLI11_PARSE(app, argc, argv);
 
   try {
     BuildPlan plan = ReadManifest(PathFromUtf8(manifest));
     if (volumeSize != 0) plan.VolumeSize = volumeSize;
+    plan.Threads = threads;
     fs::path tool = fs::absolute(argv[0]);
     fs::path stubPath = stub.empty() ? FindBeside(tool, "Setup.exe") : PathFromUtf8(stub);
     fs::path helperFolder = helpers.empty() ? FindBeside(tool, "unpack.dll").parent_path() : PathFromUtf8(helpers);

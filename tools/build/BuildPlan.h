@@ -16,6 +16,12 @@
 namespace anz::tools {
 
 inline constexpr std::size_t kDefaultBlockSize = std::size_t(1) << 20;
+// Mode 2 restarts its dictionary with every block: larger blocks compress
+// better (as large as the encoder's dictionary).
+inline constexpr std::size_t kDefaultLzmaBlockSize = std::size_t(8) << 20;
+inline constexpr std::size_t DefaultBlockSize(CompressMode mode) {
+  return mode == CompressMode::Unpack ? kDefaultLzmaBlockSize : kDefaultBlockSize;
+}
 inline constexpr std::uint64_t kMinVolumeSize = 64 * 1024;
 
 struct BuildPlan {
@@ -30,6 +36,7 @@ struct BuildPlan {
   // programs keep their own.
   std::filesystem::path SetupIcon;
   std::filesystem::path UninstallerIcon;
+  unsigned Threads = 0;          // block encoders at once; 0: one per processor
 };
 
 // A problem in the manifest; the text names the manifest, the line and the

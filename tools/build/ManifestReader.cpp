@@ -288,6 +288,7 @@ class ManifestReader {
     CheckKeys(*build, "build", {"compression", "block_size", "volume_size", "setup_icon"});
     if (const toml::node* node = build->get("compression"))
       plan_.Mode = static_cast<CompressMode>(Integer(*node, "build.compression", 0, 2));
+    plan_.BlockSize = DefaultBlockSize(plan_.Mode);
     if (const toml::node* node = build->get("block_size"))
     {
       plan_.BlockSize = static_cast<std::size_t>(Integer(*node, "build.block_size", 4096, 256 << 20));

@@ -1,10 +1,13 @@
 #include "build/SetupBuilder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <fstream>
 #include <stdexcept>
 
 #include "common/HostPaths.h"
 #include "common/IconFile.h"
+#include "common/Parallel.h"
 #include "package/format/BlockCodec.h"
 #include "package/format/VolumeName.h"
 
@@ -57,7 +60,10 @@ fs::path ChooseUninstaller(const BuildPlan& plan, const fs::path& chosen, const 
   return program;
 }
 
-PackageContent EncodePackage(const BuildPlan& plan, const RuntimeImages& images, const BuildProgress& progress) {
+namespace {
+
+// The package without its files' blocks.
+PackageContent ContentWithoutFiles(const BuildPlan& plan, const RuntimeImages& images) {
   PackageContent content;
   content.Mode = plan.Mode;
   content.Config = plan.Config.WriteStream();
@@ -65,24 +71,118 @@ PackageContent EncodePackage(const BuildPlan& plan, const RuntimeImages& images,
   content.CodecLibrary = images.CodecLibrary;
   content.MusicLibrary = images.MusicLibrary;
   content.Uninstaller = images.Uninstaller;
+  return content;
+}
 
+// One block on its way from a source file to the chunk writer.
+struct PendingBlock {
+  std::uint32_t FileIndex = 0;
+  bool StartsFile = false;
+  bool HasData = false;  // false: an empty file's place
+  std::size_t InputSize = 0;
+  Bytes Data;  // read, then encoded in place
+};
+
+// Blocks read from the files, encoded together on the threads, then handed
+// to the chunk writer in order.
+class BlockBatch {
+ public:
+  BlockBatch(const BuildPlan& plan, ChunkSink& chunks, const BuildProgress& progress, std::uint64_t total)
+      : mode_(plan.Mode), chunks_(chunks), progress_(progress), total_(total),
+        threads_(plan.Threads ? plan.Threads : ProcessorCount()), capacity_(3 * threads_) {}
+
+  PendingBlock& Add() {
+    if (blocks_.size() == capacity_) Flush();
+    return blocks_.emplace_back();
+  }
+
+  void Flush() {
+    if (blocks_.empty()) return;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t i; (i = next++) < blocks_.size();) {
+        PendingBlock& block = blocks_[i];
+        if (block.HasData && mode_ != CompressMode::Stored)
+          block.Data = EncodeBlock(mode_, block.Data.data(), block.Data.size());
+      }
+    };
+    RunOnThreads(static_cast<unsigned>(std::min<std::size_t>(threads_, blocks_.size())), work);
+    for (PendingBlock& block : blocks_) {
+      if (block.StartsFile) chunks_.BeginFile(block.FileIndex);
+      if (!block.HasData) continue;
+      chunks_.AddBlock(block.Data);
+      done_ += block.InputSize;
+      if (progress_) progress_(done_, total_);
+    }
+    blocks_.clear();
+  }
+
+ private:
+  CompressMode mode_;
+  ChunkSink& chunks_;
+  const BuildProgress& progress_;
+  std::uint64_t total_;
+  std::uint64_t done_ = 0;
+  unsigned threads_;
+  std::size_t capacity_;
+  std::vector<PendingBlock> blocks_;
+};
+
+[[noreturn]] void Changed(const fs::path& source) {
+  throw std::runtime_error(PathToUtf8(source) + ": the file changed while the setup was built");
+}
+
+// A chunk sink that keeps every block (EncodePackage).
+class ContentSink : public ChunkSink {
+ public:
+  explicit ContentSink(std::vector<FileBlocks>& files) : files_(files) {}
+  void BeginFile(std::uint32_t index) override { files_.push_back({index, {}}); }
+  void AddBlock(const Bytes& block) override { files_.back().Blocks.push_back(block); }
+  std::vector<ChunkEntry> Finish() override { return {}; }
+
+ private:
+  std::vector<FileBlocks>& files_;
+};
+
+}  // namespace
+
+void EncodeFiles(const BuildPlan& plan, ChunkSink& chunks, const BuildProgress& progress) {
   const auto& items = plan.Config.FileItems();
-  std::uint64_t total = 0, done = 0;
+  std::uint64_t total = 0;
   for (const TCOMPILE_FILE_DATA& item : items)
     if (item.Size > 0) total += static_cast<std::uint64_t>(item.Size);
+  BlockBatch batch(plan, chunks, progress, total);
+  const std::size_t blockSize = std::max<std::size_t>(plan.BlockSize, 1);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (plan.Sources[i].empty()) continue;  // folders have no chunk
-    std::string bytes = ReadWholeFile(plan.Sources[i]);
-    if (static_cast<std::int64_t>(bytes.size()) != items[i].Size)
-      throw std::runtime_error(PathToUtf8(plan.Sources[i]) + ": the file changed while the setup was built");
-    FileBlocks file;
-    file.Index = static_cast<std::uint32_t>(items[i].Index);
-    file.Blocks = EncodeFileBlocks(plan.Mode, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                                   plan.BlockSize);
-    content.Files.push_back(std::move(file));
-    done += bytes.size();
-    if (progress) progress(done, total);
+    const fs::path& source = plan.Sources[i];
+    if (source.empty()) continue;  // folders have no chunk
+    std::ifstream in(source, std::ios::binary);
+    if (!in) throw std::runtime_error(PathToUtf8(source) + ": cannot open the file");
+    const auto index = static_cast<std::uint32_t>(items[i].Index);
+    std::uint64_t left = items[i].Size > 0 ? static_cast<std::uint64_t>(items[i].Size) : 0;
+    bool first = true;
+    do {
+      PendingBlock& block = batch.Add();
+      block.FileIndex = index;
+      block.StartsFile = first;
+      first = false;
+      block.InputSize = static_cast<std::size_t>(std::min<std::uint64_t>(left, blockSize));
+      block.HasData = block.InputSize > 0;
+      if (!block.HasData) break;
+      block.Data.resize(block.InputSize);
+      if (!in.read(reinterpret_cast<char*>(block.Data.data()), static_cast<std::streamsize>(block.InputSize)))
+        Changed(source);
+      left -= block.InputSize;
+    } while (left > 0);
+    if (in.peek() != std::ifstream::traits_type::eof()) Changed(source);
   }
+  batch.Flush();
+}
+
+PackageContent EncodePackage(const BuildPlan& plan, const RuntimeImages& images, const BuildProgress& progress) {
+  PackageContent content = ContentWithoutFiles(plan, images);
+  ContentSink sink(content.Files);
+  EncodeFiles(plan, sink, progress);
   return content;
 }
 
@@ -107,16 +207,39 @@ void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs
   RuntimeImages images = given;
   images.Stub = WithIconFile(images.Stub, plan.SetupIcon);
   if (!images.Uninstaller.empty()) images.Uninstaller = WithIconFile(images.Uninstaller, plan.UninstallerIcon);
-  PackageContent content = EncodePackage(plan, images, progress);
+  const PackageContent content = ContentWithoutFiles(plan, images);
   if (plan.VolumeSize == 0) {
-    Bytes setup = WriteSelfContained(images.Stub, content);
-    WriteWholeFile(output, setup.data(), setup.size());
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error(PathToUtf8(output) + ": cannot create the file");
+    try {
+      auto write = [&](const std::uint8_t* data, std::size_t size) {
+        if (!out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size)))
+          throw std::runtime_error(PathToUtf8(output) + ": write error");
+      };
+      write(images.Stub.data(), images.Stub.size());
+      const std::uint8_t gap[kStubGap] = {};
+      write(gap, kStubGap);
+      ContainerChunkWriter chunks(images.Stub.size() + kStubGap, write);
+      EncodeFiles(plan, chunks, progress);
+      const std::uint64_t position = chunks.Position();
+      Bytes tail = WriteHeaderAndTrailer(content, chunks.Finish(), position);
+      write(tail.data(), tail.size());
+      out.close();
+      if (!out) throw std::runtime_error(PathToUtf8(output) + ": write error");
+    } catch (...) {
+      out.close();
+      std::error_code ignored;
+      fs::remove(output, ignored);
+      throw;
+    }
     return;
   }
   fs::create_directories(output / "Data");
-  Bytes setupDat = WriteMedia(content, plan.VolumeSize, [&](std::uint32_t volume, const Bytes& bytes) {
+  MediaChunkWriter chunks(plan.VolumeSize, [&](std::uint32_t volume, const Bytes& bytes) {
     WriteWholeFile(VolumePath(output, volume), bytes.data(), bytes.size());
   });
+  EncodeFiles(plan, chunks, progress);
+  Bytes setupDat = WriteHeaderAndTrailer(content, chunks.Finish(), 0);
   WriteWholeFile(output / kMediaPackageName, setupDat.data(), setupDat.size());
   WriteWholeFile(output / "Setup.exe", images.Stub.data(), images.Stub.size());
 }

@@ -35,10 +35,19 @@ RuntimeImages LoadRuntimeImages(const std::filesystem::path& stub, const std::fi
 std::filesystem::path ChooseUninstaller(const BuildPlan& plan, const std::filesystem::path& chosen,
                                         const std::filesystem::path& helpers);
 
-// Called after each encoded file with the bytes read so far and in all.
+// Called after each encoded block with the bytes read so far and in all.
 using BuildProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
-// The package content: the configuration stream and every file's blocks.
+// Reads every file of the plan block by block (no file is held whole) and
+// encodes the blocks, several at a time on the plan's threads; hands them to
+// `chunks` in the order of the file items. Each block is encoded on its own,
+// so the bytes are the same for any number of threads. At most three blocks
+// per thread are held at once. Throws std::runtime_error when a file cannot
+// be read or its size changed since the manifest was read.
+void EncodeFiles(const BuildPlan& plan, ChunkSink& chunks, const BuildProgress& progress = {});
+
+// The package content: the configuration stream and every file's blocks,
+// all in memory (for tests and small packages).
 PackageContent EncodePackage(const BuildPlan& plan, const RuntimeImages& images,
                              const BuildProgress& progress = {});
 
@@ -46,9 +55,11 @@ PackageContent EncodePackage(const BuildPlan& plan, const RuntimeImages& images,
 // when `icon` is empty. Throws FormatError (no PE program, no icon file).
 Bytes WithIconFile(const Bytes& program, const std::filesystem::path& icon);
 
-// Writes the setup. The setup program gets the plan's setup icon and the
-// uninstall program its icon. Without a volume size `output` is the program file;
-// with one it is the media folder, created when missing.
+// Writes the setup, streaming: the blocks go to the output as they are
+// encoded. The setup program gets the plan's setup icon and the uninstall
+// program its icon. Without a volume size `output` is the program file
+// (removed again when the build fails); with one it is the media folder,
+// created when missing.
 void WriteSetup(const BuildPlan& plan, const RuntimeImages& images, const std::filesystem::path& output,
                 const BuildProgress& progress = {});
 

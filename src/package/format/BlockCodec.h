@@ -13,7 +13,7 @@ namespace anz {
 
 struct CodecOptions {
   int zlibLevel = 9;
-  std::uint32_t lzmaDictionary = 1u << 22;
+  std::uint32_t lzmaDictionary = 1u << 23;
   int lzmaLevel = 7;
 };
 

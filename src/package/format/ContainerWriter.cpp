@@ -20,21 +20,6 @@ std::uint32_t ToOffset(std::uint64_t value) {
 
 std::uint64_t FramedSize(const Bytes& block) { return 4 + std::uint64_t(block.size()); }
 
-// Appends every file's chunk to `out`, counting offsets from `base`.
-std::vector<ChunkEntry> AppendChunks(Bytes& out, std::uint64_t base, const PackageContent& content) {
-  std::vector<ChunkEntry> chunks;
-  for (const FileBlocks& file : content.Files) {
-    ChunkEntry entry;
-    entry.FileIndex = file.Index;
-    entry.Volume = 1;
-    entry.Offset = ToOffset(base + out.size());
-    for (const Bytes& block : file.Blocks) AppendFramedBlock(out, block);
-    entry.Length = ToOffset(base + out.size() - entry.Offset);
-    chunks.push_back(entry);
-  }
-  return chunks;
-}
-
 HeaderContent HeaderOf(const PackageContent& content, std::vector<ChunkEntry> chunks) {
   HeaderContent header;
   header.Chunks = std::move(chunks);
@@ -46,96 +31,116 @@ HeaderContent HeaderOf(const PackageContent& content, std::vector<ChunkEntry> ch
   return header;
 }
 
-// Appends the deflated header block and the trailer that locates it.
-void AppendHeaderAndTrailer(Bytes& out, const HeaderContent& header, CompressMode mode) {
-  PackageTrailer trailer;
-  trailer.PackageMarker = PackageTrailer::kMarker;
-  trailer.CompressMode = static_cast<std::uint8_t>(mode);
-  Bytes inflated = JoinHeaderBlock(header, trailer);
-  Bytes compressed = DeflateBuffer(inflated.data(), inflated.size());
-  trailer.HeaderBlock = {ToOffset(out.size()), ToOffset(compressed.size())};
-  out.insert(out.end(), compressed.begin(), compressed.end());
-  auto raw = trailer.Save();
-  out.insert(out.end(), raw.begin(), raw.end());
-  ToOffset(out.size());
+void AppendAll(const PackageContent& content, ChunkSink& chunks) {
+  for (const FileBlocks& file : content.Files) {
+    chunks.BeginFile(file.Index);
+    for (const Bytes& block : file.Blocks) chunks.AddBlock(block);
+  }
 }
 
-// Fills volumes one after another, starting a new one when the next block
-// would not fit.
-class VolumePacker {
- public:
-  VolumePacker(std::uint64_t volumeSize, const VolumeSink& sink) : limit_(volumeSize), sink_(sink) {}
-
-  void AddFile(const FileBlocks& file) {
-    if (file.Blocks.empty()) {
-      chunks_.push_back({file.Index, volume_, 0, ToOffset(bytes_.size()), 0});
-      return;
-    }
-    bool chunkOpen = false;
-    for (const Bytes& block : file.Blocks) {
-      std::uint64_t framed = FramedSize(block);
-      if (framed > limit_)
-        throw std::length_error("package: a block of " + std::to_string(framed) +
-                                " bytes does not fit a volume of " + std::to_string(limit_) + " bytes");
-      if (bytes_.size() + framed > limit_) {
-        NextVolume();
-        chunkOpen = false;
-      }
-      if (!chunkOpen) {
-        chunks_.push_back({file.Index, volume_, 0, ToOffset(bytes_.size()), 0});
-        chunkOpen = true;
-      }
-      AppendFramedBlock(bytes_, block);
-      chunks_.back().Length = ToOffset(chunks_.back().Length + framed);
-    }
-  }
-
-  // Hands over the last volume when a chunk lies in it.
-  std::vector<ChunkEntry> Finish() {
-    if (!chunks_.empty() && chunks_.back().Volume == volume_) sink_(volume_, bytes_);
-    return std::move(chunks_);
-  }
-
- private:
-  void NextVolume() {
-    sink_(volume_, bytes_);
-    bytes_.clear();
-    ++volume_;
-  }
-
-  std::uint64_t limit_;
-  const VolumeSink& sink_;
-  std::uint32_t volume_ = 1;
-  Bytes bytes_;
-  std::vector<ChunkEntry> chunks_;
-};
+ByteSink AppendTo(Bytes& out) {
+  return [&out](const std::uint8_t* data, std::size_t size) { out.insert(out.end(), data, data + size); };
+}
 
 }  // namespace
+
+void ContainerChunkWriter::BeginFile(std::uint32_t index) {
+  ChunkEntry entry;
+  entry.FileIndex = index;
+  entry.Volume = 1;
+  entry.Offset = ToOffset(position_);
+  chunks_.push_back(entry);
+}
+
+void ContainerChunkWriter::AddBlock(const Bytes& block) {
+  std::uint8_t prefix[4];
+  const std::uint32_t size = static_cast<std::uint32_t>(block.size());
+  for (int i = 0; i < 4; ++i) prefix[i] = static_cast<std::uint8_t>(size >> (8 * i));
+  ChunkEntry& entry = chunks_.back();
+  entry.Length = ToOffset(position_ + FramedSize(block) - entry.Offset);
+  ToOffset(position_ + FramedSize(block));
+  sink_(prefix, 4);
+  if (!block.empty()) sink_(block.data(), block.size());
+  position_ += FramedSize(block);
+}
+
+void MediaChunkWriter::BeginFile(std::uint32_t index) {
+  file_ = index;
+  chunks_.push_back({index, volume_, 0, ToOffset(bytes_.size()), 0});
+  chunkOpen_ = true;
+}
+
+void MediaChunkWriter::AddBlock(const Bytes& block) {
+  std::uint64_t framed = FramedSize(block);
+  if (framed > limit_)
+    throw std::length_error("package: a block of " + std::to_string(framed) +
+                            " bytes does not fit a volume of " + std::to_string(limit_) + " bytes");
+  if (bytes_.size() + framed > limit_) {
+    // The file's chunk begun in a volume without any of its blocks moves on.
+    if (chunkOpen_ && chunks_.back().Length == 0) chunks_.pop_back();
+    NextVolume();
+    chunkOpen_ = false;
+  }
+  if (!chunkOpen_) {
+    chunks_.push_back({file_, volume_, 0, ToOffset(bytes_.size()), 0});
+    chunkOpen_ = true;
+  }
+  AppendFramedBlock(bytes_, block);
+  chunks_.back().Length = ToOffset(chunks_.back().Length + framed);
+}
+
+std::vector<ChunkEntry> MediaChunkWriter::Finish() {
+  if (!chunks_.empty() && chunks_.back().Volume == volume_) sink_(volume_, bytes_);
+  return std::move(chunks_);
+}
+
+void MediaChunkWriter::NextVolume() {
+  sink_(volume_, bytes_);
+  bytes_.clear();
+  ++volume_;
+}
+
+Bytes WriteHeaderAndTrailer(const PackageContent& content, std::vector<ChunkEntry> chunks,
+                            std::uint64_t position) {
+  PackageTrailer trailer;
+  trailer.PackageMarker = PackageTrailer::kMarker;
+  trailer.CompressMode = static_cast<std::uint8_t>(content.Mode);
+  Bytes inflated = JoinHeaderBlock(HeaderOf(content, std::move(chunks)), trailer);
+  Bytes out = DeflateBuffer(inflated.data(), inflated.size());
+  trailer.HeaderBlock = {ToOffset(position), ToOffset(out.size())};
+  auto raw = trailer.Save();
+  out.insert(out.end(), raw.begin(), raw.end());
+  ToOffset(position + out.size());
+  return out;
+}
 
 Bytes WriteSelfContained(const Bytes& stub, const PackageContent& content) {
   Bytes out = stub;
   out.resize(stub.size() + kStubGap, 0);
-  Bytes data;
-  std::vector<ChunkEntry> chunks = AppendChunks(data, out.size(), content);
-  out.insert(out.end(), data.begin(), data.end());
-  AppendHeaderAndTrailer(out, HeaderOf(content, std::move(chunks)), content.Mode);
+  // Offsets count from the start of the whole file.
+  ContainerChunkWriter chunks(out.size(), AppendTo(out));
+  AppendAll(content, chunks);
+  const std::uint64_t position = chunks.Position();
+  Bytes tail = WriteHeaderAndTrailer(content, chunks.Finish(), position);
+  out.insert(out.end(), tail.begin(), tail.end());
   return out;
 }
 
 Bytes WriteResourceContainer(const PackageContent& content) {
   Bytes out;
-  std::vector<ChunkEntry> chunks = AppendChunks(out, 0, content);
-  AppendHeaderAndTrailer(out, HeaderOf(content, std::move(chunks)), content.Mode);
+  ContainerChunkWriter chunks(0, AppendTo(out));
+  AppendAll(content, chunks);
+  const std::uint64_t position = chunks.Position();
+  Bytes tail = WriteHeaderAndTrailer(content, chunks.Finish(), position);
+  out.insert(out.end(), tail.begin(), tail.end());
   return out;
 }
 
 Bytes WriteMedia(const PackageContent& content, std::uint64_t volumeSize,
                  const VolumeSink& writeVolume) {
-  VolumePacker packer(volumeSize, writeVolume);
-  for (const FileBlocks& file : content.Files) packer.AddFile(file);
-  Bytes setupDat;
-  AppendHeaderAndTrailer(setupDat, HeaderOf(content, packer.Finish()), content.Mode);
-  return setupDat;
+  MediaChunkWriter chunks(volumeSize, writeVolume);
+  AppendAll(content, chunks);
+  return WriteHeaderAndTrailer(content, chunks.Finish(), 0);
 }
 
 MediaPackage WriteMedia(const PackageContent& content, std::uint64_t volumeSize) {

@@ -1,7 +1,9 @@
 // Writing a package in its three forms. The writer takes every file's blocks
 // already encoded in the package's compression mode, so the codecs stay
 // apart; it frames the blocks into chunks, builds the chunk table and the
-// header block, and ends each container with its trailer.
+// header block, and ends each container with its trailer. The chunk writers
+// below take the blocks one at a time, so that a builder never holds a whole
+// package; the functions taking a PackageContent are built on them.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,69 @@ struct PackageContent {
   std::vector<FileBlocks> Files;  // a file item absent here has no chunk
 };
 
+// Receives the framed blocks of the chunks, in order.
+using ByteSink = std::function<void(const std::uint8_t* data, std::size_t size)>;
+
+// Chunks as they are made: BeginFile, then AddBlock for each of the file's
+// blocks (none gives one chunk of length 0), then the next file; Finish gives
+// the chunk table. Throws std::length_error when an offset would not fit 32
+// bits (or, for media, when a framed block is larger than a volume).
+class ChunkSink {
+ public:
+  virtual ~ChunkSink() = default;
+  virtual void BeginFile(std::uint32_t index) = 0;
+  virtual void AddBlock(const Bytes& block) = 0;
+  virtual std::vector<ChunkEntry> Finish() = 0;
+};
+
+// All chunks in one container; `base` is the offset of the first byte the
+// sink receives (the setup program and gap before it, or 0).
+class ContainerChunkWriter : public ChunkSink {
+ public:
+  ContainerChunkWriter(std::uint64_t base, ByteSink sink) : position_(base), sink_(std::move(sink)) {}
+  void BeginFile(std::uint32_t index) override;
+  void AddBlock(const Bytes& block) override;
+  std::vector<ChunkEntry> Finish() override { return std::move(chunks_); }
+  // The offset of the next byte: where the header block will start.
+  std::uint64_t Position() const { return position_; }
+
+ private:
+  std::uint64_t position_;
+  ByteSink sink_;
+  std::vector<ChunkEntry> chunks_;
+};
+
+// The media form's chunks: volume files of at most `volumeSize` bytes, each
+// handed to `writeVolume` as soon as it is full (numbers from 1; the last one
+// by Finish). A file may span volumes (one chunk per volume it touches), a
+// block is never split.
+using VolumeSink = std::function<void(std::uint32_t volume, const Bytes& bytes)>;
+class MediaChunkWriter : public ChunkSink {
+ public:
+  MediaChunkWriter(std::uint64_t volumeSize, VolumeSink writeVolume)
+      : limit_(volumeSize), sink_(std::move(writeVolume)) {}
+  void BeginFile(std::uint32_t index) override;
+  void AddBlock(const Bytes& block) override;
+  std::vector<ChunkEntry> Finish() override;
+
+ private:
+  void NextVolume();
+
+  std::uint64_t limit_;
+  VolumeSink sink_;
+  std::uint32_t volume_ = 1;
+  Bytes bytes_;
+  std::vector<ChunkEntry> chunks_;
+  std::uint32_t file_ = 0;
+  bool chunkOpen_ = false;
+};
+
+// The header block (configuration, helper libraries, uninstaller, `chunks`)
+// and the trailer, for a container whose bytes so far end at `position`.
+// content.Files is not read.
+Bytes WriteHeaderAndTrailer(const PackageContent& content, std::vector<ChunkEntry> chunks,
+                            std::uint64_t position);
+
 // The gap a builder leaves between the setup program and the first chunk.
 inline constexpr std::size_t kStubGap = 16;
 
@@ -42,13 +107,8 @@ Bytes WriteSelfContained(const Bytes& stub, const PackageContent& content);
 // count from the start of the resource data.
 Bytes WriteResourceContainer(const PackageContent& content);
 
-// The media form. Chunks go to volume files of at most `volumeSize` bytes;
-// a file may span volumes (one chunk per volume it touches) but a block is
-// never split. Each volume is handed to `writeVolume` as soon as it is full
-// (volume numbers from 1). Returns the bytes of "_Setup.dat": the header
-// block and the trailer. Throws std::length_error when a framed block is
-// larger than a volume.
-using VolumeSink = std::function<void(std::uint32_t volume, const Bytes& bytes)>;
+// The media form (MediaChunkWriter). Returns the bytes of "_Setup.dat": the
+// header block and the trailer.
 Bytes WriteMedia(const PackageContent& content, std::uint64_t volumeSize,
                  const VolumeSink& writeVolume);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "LzmaDec.h"
@@ -23,45 +24,26 @@ constexpr std::size_t kFirstOutputGuess = std::size_t(1) << 20;
   throw FormatError("mode-2 block: " + why);
 }
 
-class LzmaDecoder {
- public:
-  explicit LzmaDecoder(const LzmaBlockHeader& header) {
-    LzmaDec_Construct(&state_);
-    SRes res = LzmaDec_AllocateProbs(&state_, header.Properties.data(), LZMA_PROPS_SIZE, &gAllocator);
-    if (res == SZ_ERROR_MEM) throw std::bad_alloc();
-    if (res != SZ_OK) Damaged("invalid LZMA properties");
-    LzmaDec_Init(&state_);
+// The message of a result other than Ok (EndsEarly and LeftOver are told
+// with their counts by CheckFullyUsed).
+[[noreturn]] void Fail(LzmaBlockResult result) {
+  switch (result) {
+    case LzmaBlockResult::ShortHeader: Damaged("shorter than its 14-byte header");
+    case LzmaBlockResult::BadVersion: Damaged("unknown format version");
+    case LzmaBlockResult::BadProperties: Damaged("invalid LZMA properties");
+    case LzmaBlockResult::NoMemory: throw std::bad_alloc();
+    case LzmaBlockResult::BadEnd: Damaged("the compressed data does not end where the block ends");
+    case LzmaBlockResult::EndsEarly: Damaged("the compressed data ends early");
+    case LzmaBlockResult::LeftOver: Damaged("bytes left over after the compressed data");
+    case LzmaBlockResult::Damaged:
+    case LzmaBlockResult::Ok: break;
   }
-  ~LzmaDecoder() { LzmaDec_FreeProbs(&state_, &gAllocator); }
-  LzmaDecoder(const LzmaDecoder&) = delete;
-  LzmaDecoder& operator=(const LzmaDecoder&) = delete;
+  Damaged("the compressed data is damaged");
+}
 
-  // Points the decoder at the whole output produced so far (it may have
-  // moved when it grew). The output never wraps: back references read it
-  // directly.
-  void SetOutput(std::uint8_t* output, std::size_t size) {
-    state_.dic = output;
-    state_.dicBufSize = size;
-  }
-  std::size_t Produced() const { return state_.dicPos; }
-
-  // Decodes until the output reaches `limit` or the input is used up.
-  // Returns the number of input bytes consumed.
-  std::size_t Decode(const std::uint8_t* input, std::size_t available, std::size_t limit, bool last) {
-    SizeT used = available;
-    ELzmaStatus status;
-    SRes res = LzmaDec_DecodeToDic(&state_, limit, input, &used,
-                                   last ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status);
-    if (res != SZ_OK) Damaged("the compressed data is damaged");
-    if (last && state_.dicPos == limit && status != LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK &&
-        status != LZMA_STATUS_FINISHED_WITH_MARK)
-      Damaged("the compressed data does not end where the block ends");
-    return used;
-  }
-
- private:
-  CLzmaDec state_;
-};
+void Check(LzmaBlockResult result) {
+  if (result != LzmaBlockResult::Ok) Fail(result);
+}
 
 void CheckFullyUsed(std::size_t used, std::size_t available, std::size_t produced, std::uint64_t declared) {
   if (produced < declared)
@@ -74,14 +56,9 @@ void CheckFullyUsed(std::size_t used, std::size_t available, std::size_t produce
 }  // namespace
 
 LzmaBlockHeader ReadLzmaBlockHeader(const std::uint8_t* block, std::size_t size) {
-  ByteReader reader(block, size, "mode-2 block");
-  if (reader.Read<std::uint8_t>() != LzmaBlockHeader::kVersion) Damaged("unknown format version");
   LzmaBlockHeader header;
-  reader.ReadBytes(header.Properties.data(), header.Properties.size());
-  header.DecodedSize = reader.Read<std::uint64_t>();
-  CLzmaProps props;
-  if (LzmaProps_Decode(&props, header.Properties.data(), LZMA_PROPS_SIZE) != SZ_OK)
-    Damaged("invalid LZMA properties");
+  LzmaBlockResult result = ParseLzmaBlockHeader(block, size, header);
+  Check(result);
   return header;
 }
 
@@ -123,12 +100,15 @@ std::vector<std::uint8_t> DecodeLzmaBlock(const std::uint8_t* block, std::size_t
   const std::uint8_t* input = block + LzmaBlockHeader::kSize;
   const std::size_t available = size - LzmaBlockHeader::kSize;
 
-  LzmaDecoder decoder(header);
+  LzmaStreamDecoder decoder(&gAllocator);
+  Check(decoder.Start(header));
   std::vector<std::uint8_t> out(std::min(declared, kFirstOutputGuess));
   std::size_t used = 0;
   for (;;) {
     decoder.SetOutput(out.data(), out.size());
-    used += decoder.Decode(input + used, available - used, out.size(), out.size() == declared);
+    std::size_t step = 0;
+    Check(decoder.Decode(input + used, available - used, out.size(), out.size() == declared, step));
+    used += step;
     if (decoder.Produced() < out.size() || out.size() == declared) break;  // input used up, or done
     out.resize(std::min(declared, out.size() * 2));
   }
@@ -145,9 +125,11 @@ void DecodeLzmaBlockInto(const std::uint8_t* block, std::size_t size, std::uint8
   if (outputSize > SIZE_MAX) Damaged("block too large for this process");
   const std::size_t declared = static_cast<std::size_t>(outputSize);
   const std::size_t available = size - LzmaBlockHeader::kSize;
-  LzmaDecoder decoder(header);
+  LzmaStreamDecoder decoder(&gAllocator);
+  Check(decoder.Start(header));
   decoder.SetOutput(output, declared);
-  std::size_t used = decoder.Decode(block + LzmaBlockHeader::kSize, available, declared, true);
+  std::size_t used = 0;
+  Check(decoder.Decode(block + LzmaBlockHeader::kSize, available, declared, true, used));
   CheckFullyUsed(used, available, decoder.Produced(), declared);
 }
 

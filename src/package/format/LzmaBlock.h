@@ -1,25 +1,17 @@
 // The mode-2 block: a 14-byte header (version, five LZMA property bytes,
 // 8-byte decoded size) followed by a raw LZMA stream without end marker.
-// docs/mode2-block-format.md describes it; this is its only implementation,
-// shared by the tools, codec.dll and the tests.
+// docs/mode2-block-format.md describes it. The decoder is LzmaBlockCore's,
+// which codec.dll is built from; these are its throwing forms for the tools
+// and the tests, and the encoder.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "package/format/LzmaBlockCore.h"
+
 namespace anz {
-
-struct LzmaBlockHeader {
-  static constexpr std::size_t kSize = 14;
-  static constexpr std::uint8_t kVersion = 1;
-  std::array<std::uint8_t, 5> Properties{};
-  std::uint64_t DecodedSize = 0;
-};
-
-// Largest decoded size Setup.exe's decoder accepts in one block.
-constexpr std::uint64_t kMaxLzmaBlockOutput = std::uint64_t(1) << 30;
 
 // Reads and checks the header (version and properties); throws FormatError.
 LzmaBlockHeader ReadLzmaBlockHeader(const std::uint8_t* block, std::size_t size);

@@ -1,13 +1,13 @@
 #include "package/format/VolumeName.h"
 
-#include <cstdio>
+#include <string>
 
 namespace anz {
 
 std::string VolumeFileName(std::uint32_t volume) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%04lu", static_cast<unsigned long>(volume));
-  return std::string("Data\\_") + digits + ".dat";
+  std::string digits = std::to_string(volume);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  return "Data\\_" + digits + ".dat";
 }
 
 }  // namespace anz

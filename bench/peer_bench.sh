@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Our setups beside NSIS (Debian's nsis package, run only as a peer) on the
+# same product: 61 generated files of 64 MiB (make_payload.py), installed
+# silently under one 64-bit Wine prefix by the x86-64 builds. Prints, for
+# every setup, its size, the minimum and median install time over the runs,
+# MiB/s and the largest resident set; then the ratios ours/NSIS per mode and
+# the size of every shipped 32-bit file against NSIS's x86-unicode stub.
+#   peer_bench.sh WIN64_BIN NATIVE_BIN [WIN32_BIN] [WORK_DIR]
+# ANZ_BENCH_RUNS (default 5) runs per setup, ANZ_BENCH_MIB (default 64),
+# ANZ_BENCH_REUSE=1 installs the setups of the last run again.
+# The runs of the setups alternate (one of each, then again), so that a
+# change in the machine's load falls on all of them alike.
+set -euo pipefail
+WIN=$(cd "$1" && pwd) NATIVE=$(cd "$2" && pwd)
+WIN32=$(cd "${3:-$WIN/../../win32/bin}" && pwd)
+WORK=${4:-$WIN/../peer-bench}
+HERE=$(cd "$(dirname "$0")" && pwd)
+SCRIPTS=$HERE/../scripts
+RUNS=${ANZ_BENCH_RUNS:-5}
+MIB=${ANZ_BENCH_MIB:-64}
+STUBS=/usr/share/nsis/Stubs
+command -v makensis >/dev/null || { echo "makensis is missing (Debian package nsis)"; exit 1; }
+mkdir -p "$WORK" && WORK=$(cd "$WORK" && pwd)
+rm -rf "$WORK/times" && mkdir -p "$WORK/setups" "$WORK/times"
+[ -n "${ANZ_BENCH_REUSE:-}" ] || rm -rf "$WORK/setups"/*
+
+# The product, generated once per size.
+if [ "$(cat "$WORK/payload.mib" 2>/dev/null)" != "$MIB" ]; then
+  rm -rf "$WORK/payload"
+  python3 "$HERE/make_payload.py" "$WORK/payload" "$MIB"
+  echo "$MIB" >"$WORK/payload.mib"
+fi
+bytes=$(find "$WORK/payload" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+files=$(find "$WORK/payload" -type f | wc -l)
+
+# Our setups, modes 0-2, and NSIS with zlib and LZMA (its defaults otherwise).
+# ANZ_BENCH_REUSE=1 keeps the setups of the last run.
+for mode in 0 1 2; do
+  [ -n "${ANZ_BENCH_REUSE:-}" ] && [ -f "$WORK/setups/ours$mode.exe" ] && continue
+  cat >"$WORK/setups/ours$mode.toml" <<TOML
+[product]
+name = "Bench"
+[page.install_folder]
+default = 'C:\\bench\\ours$mode'
+[build]
+compression = $mode
+[[folders]]
+source = "../payload"
+dest = '操作系统\\默认安装文件夹'
+TOML
+  start=$(date +%s%N)
+  "$NATIVE/setup-build" "$WORK/setups/ours$mode.toml" -o "$WORK/setups/ours$mode.exe" \
+    --stub "$WIN/Setup.exe" --helpers "$WIN" >/dev/null
+  echo "$(( ($(date +%s%N) - start) / 1000000 ))" >"$WORK/setups/ours$mode.build-ms"
+done
+for compressor in zlib lzma; do
+  [ -n "${ANZ_BENCH_REUSE:-}" ] && [ -f "$WORK/setups/nsis-$compressor.exe" ] && continue
+  cat >"$WORK/setups/nsis-$compressor.nsi" <<NSI
+Unicode true
+Target amd64-unicode
+SetCompressor /FINAL $compressor
+Name "Bench"
+OutFile "nsis-$compressor.exe"
+InstallDir "C:\\bench\\nsis-$compressor"
+RequestExecutionLevel user
+SilentInstall silent
+Section
+  SetOutPath "\$INSTDIR"
+  File "../payload/*.dat"
+SectionEnd
+NSI
+  start=$(date +%s%N)
+  (cd "$WORK/setups" && makensis -V1 "nsis-$compressor.nsi" >/dev/null)
+  echo "$(( ($(date +%s%N) - start) / 1000000 ))" >"$WORK/setups/nsis-$compressor.build-ms"
+done
+
+# One prefix for every run, a copy of the build's; its server started once.
+"$SCRIPTS/wine-prefix" "$WIN/../wine/win7" win7 >/dev/null
+prefix=$WORK/wine
+rm -rf "$prefix"; cp -a "$WIN/../wine/win7" "$prefix"; rm -f "$prefix/wineserver"
+export ANZ_WINEPREFIX=$prefix WINEDEBUG=-all
+"$SCRIPTS/wine-run" "$WIN/anz_exit_now.exe" </dev/null >/dev/null 2>&1 || true
+target=$prefix/drive_c/bench
+payload_win="Z:$(sed 's|/|\\|g' <<<"$WORK/payload")"
+
+# Runs one install, records "seconds maxrss_kb" and checks the files.
+run_one() {  # name
+  local name=$1 exe args=() dest
+  exe=$WORK/setups/$name.exe
+  dest=$target/$name
+  case $name in
+    ours*) args=(x) ;;
+    nsis*) args=(/S) ;;
+    copy) exe=$WIN/copy_files.exe; args=("$payload_win" "C:\\bench\\copy") ;;
+  esac
+  rm -rf "$dest"
+  sync
+  local start end rss
+  start=$(date +%s%N)
+  /usr/bin/time -f '%M' -o "$WORK/rss" "$SCRIPTS/wine-run" "$exe" "${args[@]}" </dev/null >/dev/null 2>&1 || true
+  # The loader may return before the program ends: wait for it.
+  while pgrep -f "$(basename "$exe")" >/dev/null; do sleep 0.02; done
+  end=$(date +%s%N)
+  rss=$(tail -1 "$WORK/rss")
+  local n
+  n=$(find "$dest" -type f 2>/dev/null | wc -l)
+  if [ "$n" -ne "$files" ] || ! cmp -s "$WORK/payload/60_text.dat" "$dest/60_text.dat"; then
+    echo "$name: install incomplete ($n of $files files)" >&2
+    return
+  fi
+  echo "$(( (end - start) / 1000000 )) $rss" >>"$WORK/times/$name"
+}
+
+mkdir -p "$target"
+names=(copy ours0 ours1 nsis-zlib ours2 nsis-lzma)
+for run in $(seq "$RUNS"); do
+  for name in "${names[@]}"; do run_one "$name"; done
+done
+rm -rf "$target"
+
+# min / median of the first column (ms), median of the second (KB).
+column_stats() {  # file column -> "min median"
+  sort -n -k"$2" "$1" | awk -v c="$2" '{v[NR] = $c} END {
+    if (NR == 0) { print "- -"; exit }
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print v[1], m }'
+}
+declare -A median
+printf '\nproduct: %d files, %d bytes (%.2f MiB); %d runs each; %s\n\n' "$files" "$bytes" \
+  "$(bc -l <<<"$bytes / 1048576")" "$RUNS" "$(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '| %-14s | %9s | %9s | %10s | %8s | %10s | %8s |\n' setup "size MiB" "build s" "min s" "median s" "MiB/s" "RSS MB"
+printf '|%s|\n' "----------------|-----------|-----------|------------|----------|------------|---------"
+for name in "${names[@]}"; do
+  [ -s "$WORK/times/$name" ] || { printf '| %-14s | failed\n' "$name"; continue; }
+  read -r tmin tmed < <(column_stats "$WORK/times/$name" 1)
+  read -r _ rss < <(column_stats "$WORK/times/$name" 2)
+  median[$name]=$tmed
+  if [ "$name" = copy ]; then size=-; build=-; else
+    size=$(bc -l <<<"scale=2; $(stat -c %s "$WORK/setups/$name.exe") / 1048576")
+    build=$(bc -l <<<"scale=2; $(cat "$WORK/setups/$name.build-ms") / 1000")
+  fi
+  printf '| %-14s | %9s | %9s | %10.2f | %8.2f | %10.1f | %8.0f |\n' "$name" "$size" "$build" \
+    "$(bc -l <<<"$tmin / 1000")" "$(bc -l <<<"$tmed / 1000")" \
+    "$(bc -l <<<"$bytes / 1048576 / ($tmed / 1000)")" "$(bc -l <<<"$rss / 1024")"
+done
+
+ratio() { bc -l <<<"scale=3; ${median[$2]:-0} / ${median[$1]:-1}"; }  # speed of $1 against $2
+size_ratio() { bc -l <<<"scale=3; $(stat -c %s "$WORK/setups/$1.exe") / $(stat -c %s "$WORK/setups/$2.exe")"; }
+echo
+echo "install speed, ours / peer (above 1: ours is faster):"
+printf '  mode 0 / CopyFileW loop: %s\n' "$(ratio ours0 copy)"
+printf '  mode 1 / NSIS zlib:      %s   (size %s)\n' "$(ratio ours1 nsis-zlib)" "$(size_ratio ours1 nsis-zlib)"
+printf '  mode 2 / NSIS LZMA:      %s   (size %s)\n' "$(ratio ours2 nsis-lzma)" "$(size_ratio ours2 nsis-lzma)"
+
+echo
+echo "shipped runtime (32-bit), bytes:"
+total=0
+for f in Setup.exe unpack.dll codec.dll music.dll Uninstall.exe; do
+  [ -f "$WIN32/$f" ] || continue
+  s=$(stat -c %s "$WIN32/$f"); total=$((total + s))
+  printf '  %-16s %8d\n' "$f" "$s"
+done
+printf '  %-16s %8d\n' "in every setup" "$total"
+for stub in zlib-x86-unicode lzma-x86-unicode; do
+  printf '  %-16s %8d  (NSIS stub)\n' "$stub" "$(stat -c %s "$STUBS/$stub")"
+done
