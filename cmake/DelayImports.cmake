@@ -18,12 +18,13 @@
 
 # KnownDLLs on every supported Windows version (XP to 11), whose own imports
 # are KnownDLLs too.
-set(ANZ_PROTECTED_DLLS kernel32 gdi32 advapi32 msvcrt ntdll)
-# Windows DLLs the programs may link, loaded at their first call. user32 is
-# a KnownDLL as well, but Wine's user32 imports version.dll, which a planted
-# copy would then replace; loaded late it costs nothing on Windows.
+set(ANZ_PROTECTED_DLLS kernel32 advapi32 msvcrt ntdll)
+# Windows DLLs the programs may link, loaded at their first call. user32 and
+# gdi32 are KnownDLLs as well, but Wine's user32 imports version.dll (and its
+# gdi32 user32), which a planted copy would then replace; loaded late they
+# cost nothing on Windows.
 set(ANZ_DELAYED_DLLS
-  user32 shell32 ole32 oleaut32 comctl32 comdlg32 shlwapi winmm version msimg32 uxtheme winspool imm32
+  user32 gdi32 shell32 ole32 oleaut32 comctl32 comdlg32 shlwapi winmm version msimg32 uxtheme winspool imm32
   gdiplus dwmapi shcore urlmon wininet crypt32 bcrypt ws2_32 wsock32 setupapi psapi userenv
   netapi32 mpr secur32 msi rpcrt4 oledlg olepro32 dbghelp winhttp iphlpapi wtsapi32 usp10
   powrprof wintrust msacm32 mscms propsys cabinet windowscodecs htmlhelp avifil32)
