@@ -284,7 +284,7 @@ TEST(IconFile, BothProgramsOfABuildGetTheirIcons) {
   fs::path output = fixture.Root() / "Setup.exe";
   WriteSetup(plan, images, output);
   std::string built = ReadBytes(output);
-  Bytes program(built.begin(), built.begin() + 0x1000);  // the stub: headers, three sections
+  Bytes program(built.begin(), built.end());  // the stub, with the package behind its sections
   EXPECT_EQ(WriteIconFile(MainIcon(ReadResources(program))), setupIco);
   // The package behind it carries the uninstaller with its own icon.
   PackageFile package(output);
