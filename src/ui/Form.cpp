@@ -44,10 +44,10 @@ struct ClassStyle {
   DWORD Style;
 };
 
-ClassStyle StyleOf(const ControlSpec& spec) {
-  switch (spec.Class) {
+ClassStyle StyleOf(const ControlSpec& row) {
+  switch (row.Class) {
     case ControlClass::Label:
-      return {L"STATIC", static_cast<DWORD>(spec.WordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP)};
+      return {L"STATIC", static_cast<DWORD>(row.WordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP)};
     case ControlClass::LinkLabel:
       return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOTIFY};
     case ControlClass::Button:
@@ -72,8 +72,8 @@ ClassStyle StyleOf(const ControlSpec& spec) {
   return {L"STATIC", 0};
 }
 
-bool IsLabel(const ControlSpec& spec) {
-  return spec.Class == ControlClass::Label || spec.Class == ControlClass::LinkLabel;
+bool IsLabel(const ControlSpec& row) {
+  return row.Class == ControlClass::Label || row.Class == ControlClass::LinkLabel;
 }
 
 // The size a label's text needs: one line, or wrapped at `width`.
@@ -238,39 +238,39 @@ void Form::CreateFormWindow(HWND parent, DWORD style, DWORD exStyle, const RECT&
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(WizardFont(FontStyle::Normal)), FALSE);
 }
 
-HWND Form::AddControl(const ControlSpec& spec) {
-  ClassStyle cs = StyleOf(spec);
-  DWORD style = WS_CHILD | WS_CLIPSIBLINGS | cs.Style | (spec.Visible ? WS_VISIBLE : 0);
+HWND Form::AddControl(const ControlSpec& row) {
+  ClassStyle cs = StyleOf(row);
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS | cs.Style | (row.Visible ? WS_VISIBLE : 0);
   int id = static_cast<int>(controls_.size()) + 100;
-  RECT r = Place(spec);
-  bool sunken = spec.Class == ControlClass::Edit || spec.Class == ControlClass::Memo ||
-                spec.Class == ControlClass::CheckList || spec.Class == ControlClass::FolderTree;
+  RECT r = Place(row);
+  bool sunken = row.Class == ControlClass::Edit || row.Class == ControlClass::Memo ||
+                row.Class == ControlClass::CheckList || row.Class == ControlClass::FolderTree;
   // A drop-down list's window also holds its list when it is open.
-  if (spec.Class == ControlClass::ComboList) r.bottom += Scaled(160);
-  HWND control = CreateWindowExW(sunken ? WS_EX_CLIENTEDGE : 0, cs.ClassName, GbkToWide(spec.Text).c_str(), style, r.left, r.top,
+  if (row.Class == ControlClass::ComboList) r.bottom += Scaled(160);
+  HWND control = CreateWindowExW(sunken ? WS_EX_CLIENTEDGE : 0, cs.ClassName, GbkToWide(row.Text).c_str(), style, r.left, r.top,
                                  r.right - r.left, r.bottom - r.top, handle_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
                                  nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(WizardFont(spec.Font)), FALSE);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(WizardFont(row.Font)), FALSE);
   SetPropW(control, kNameProperty,
-           reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GlobalAddAtomW(GbkToWide(spec.Name).c_str()))));
-  SetPropW(control, kFontProperty, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(spec.Font) + 1));
-  if (IsLabel(spec)) {
-    LONG_PTR flags = (spec.Width == 0 ? kAutoWidth : 0) | (spec.Height == 0 ? kAutoHeight : 0);
+           reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GlobalAddAtomW(GbkToWide(row.Name).c_str()))));
+  SetPropW(control, kFontProperty, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(row.Font) + 1));
+  if (IsLabel(row)) {
+    LONG_PTR flags = (row.Width == 0 ? kAutoWidth : 0) | (row.Height == 0 ? kAutoHeight : 0);
     SetWindowLongPtrW(control, GWLP_USERDATA, flags);
-    if (spec.Color != kDefaultColor) StoreColor(control, spec.Color);
+    if (row.Color != kDefaultColor) StoreColor(control, row.Color);
     FitLabel(control);
-    labels_.emplace_back(spec.TextId, control);
+    labels_.emplace_back(row.TextId, control);
   }
-  controls_.emplace_back(spec.Name, control);
+  controls_.emplace_back(row.Name, control);
   return control;
 }
 
-RECT Form::Place(const ControlSpec& spec) const {
+RECT Form::Place(const ControlSpec& row) const {
   RECT client{};
   GetClientRect(handle_, &client);
   int actualHeight = designHeight_ ? MulDiv(client.bottom, 96, ScreenDpi()) : 0;
-  SpecRect r = LayoutRect(spec, designHeight_ ? designHeight_ : 0, actualHeight);
+  SpecRect r = LayoutRect(row, designHeight_ ? designHeight_ : 0, actualHeight);
   int width = r.Width > 0 ? r.Width : 1;
   int height = r.Height > 0 ? r.Height : 1;
   return {Scaled(r.Left), Scaled(r.Top), Scaled(r.Left + width), Scaled(r.Top + height)};

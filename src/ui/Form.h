@@ -56,8 +56,8 @@ class Form {
   // form's client height and the height it was designed for (0: no shift).
   void SetDesignHeight(int height) { designHeight_ = height; }
   // The control's rectangle in pixels, anchors applied.
-  RECT Place(const ControlSpec& spec) const;
-  HWND AddControl(const ControlSpec& spec);
+  RECT Place(const ControlSpec& row) const;
+  HWND AddControl(const ControlSpec& row);
   void AddControls(const ControlSpec* specs, std::size_t count);
   void OnClick(HWND control, std::function<void()> handler);
   // A notification code of WM_COMMAND from `control`, such as EN_CHANGE.

@@ -54,11 +54,11 @@ struct ControlSpec {
 struct SpecRect {
   int Left, Top, Width, Height;
 };
-inline SpecRect LayoutRect(const ControlSpec& spec, int designHeight, int actualHeight) {
+inline SpecRect LayoutRect(const ControlSpec& row, int designHeight, int actualHeight) {
   int shift = actualHeight - designHeight;
-  SpecRect r{spec.Left, spec.Top, spec.Width, spec.Height};
-  if (spec.Anchors == Anchor::Bottom) r.Top += shift;
-  if (spec.Anchors == Anchor::TopBottom) r.Height += shift;
+  SpecRect r{row.Left, row.Top, row.Width, row.Height};
+  if (row.Anchors == Anchor::Bottom) r.Top += shift;
+  if (row.Anchors == Anchor::TopBottom) r.Height += shift;
   return r;
 }
 
