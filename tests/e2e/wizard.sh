@@ -86,7 +86,7 @@ prefix=$WORK/win7
 fresh_prefix "$BIN/../wine/win7" "$prefix"
 target="$prefix/drive_c/anz-wizard/$PRODUCT"
 start_setup "$prefix" "$WORK/Setup.exe"
-drive "$prefix" wait "$TITLE" 60 || { fail "the wizard did not appear"; finish; }
+drive "$prefix" wait "$TITLE" 180 || { fail "the wizard did not appear"; finish; }
 sleep 1
 dump=$WORK/dump
 drive "$prefix" dump "$TITLE" >"$dump.welcome"

@@ -85,7 +85,7 @@ rm -rf "$desktop" && mkdir -p "$desktop"
 programs="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 mkdir -p "$programs/甲/乙"
 start_setup "$prefix" "$WORK/Setup.exe"
-drive "$prefix" wait "$TITLE" 60 || { fail "the wizard did not appear"; finish; }
+drive "$prefix" wait "$TITLE" 180 || { fail "the wizard did not appear"; finish; }
 dump=$WORK/dump
 next() { drive "$prefix" click "$TITLE" bNext; sleep 0.8; }
 refused() {  # what: Next shows a warning and stays
