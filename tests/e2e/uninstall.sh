@@ -27,13 +27,16 @@ export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 export DISPLAY=${DISPLAY:-:${ANZ_XVFB_DISPLAY:-77}}
 "$SCRIPTS/xvfb-start" "$DISPLAY"
 
-# The example product without its wizard pages: it installs silently (the
-# wizard has tests of its own).
+# The example product without its wizard pages and with one language: it
+# installs silently (the wizard and the language dialog have tests of their own).
 rm -rf "$WORK/demo" && cp -r "$ROOT/examples/demo" "$WORK/demo"
 python3 - "$WORK/demo/setup.toml" <<'PY'
 import re, sys
 text = open(sys.argv[1], encoding='utf-8').read()
-open(sys.argv[1], 'w', encoding='utf-8').write(re.sub(r'^pages = \[.*?\]\n', '', text, flags=re.S | re.M))
+text = re.sub(r'^pages = \[.*?\]\n', '', text, flags=re.S | re.M)
+# One language only: two would open the language dialog first.
+text = text.replace('names = ["中文简体", "English"]', 'names = ["中文简体"]')
+open(sys.argv[1], 'w', encoding='utf-8').write(text)
 PY
 "$NATIVE/setup-build" "$WORK/demo/setup.toml" -o "$WORK/demo-setup.exe" --stub "$BIN/Setup.exe" \
   --helpers "$BIN" >"$WORK/build.log" 2>&1 || { cat "$WORK/build.log"; fail "setup-build"; finish; }
