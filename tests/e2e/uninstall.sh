@@ -36,6 +36,9 @@ text = open(sys.argv[1], encoding='utf-8').read()
 text = re.sub(r'^pages = \[.*?\]\n', '', text, flags=re.S | re.M)
 # One language only: two would open the language dialog first.
 text = text.replace('names = ["中文简体", "English"]', 'names = ["中文简体"]')
+# The uninstaller keeps its own icon, so that the installed copy can be
+# compared with Uninstall.exe byte for byte.
+text = re.sub(r'^icon = .*\n', '', text, flags=re.M)
 open(sys.argv[1], 'w', encoding='utf-8').write(text)
 PY
 "$NATIVE/setup-build" "$WORK/demo/setup.toml" -o "$WORK/demo-setup.exe" --stub "$BIN/Setup.exe" \
