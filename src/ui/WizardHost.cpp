@@ -31,15 +31,6 @@ class PageArea : public Form {
   }
 };
 
-RECT CentredWindowRect(DWORD style, DWORD exStyle) {
-  RECT r{0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
-  AdjustWindowRectEx(&r, style, FALSE, exStyle);
-  int width = r.right - r.left;
-  int height = r.bottom - r.top;
-  int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  return {left, top, left + width, top + height};
-}
 
 }  // namespace
 
@@ -48,7 +39,8 @@ TFrmSetup::TFrmSetup(TInstallWizard& wizard) : wizard_(wizard) {
   // the picture this window paints.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   const DWORD exStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
-  CreateFormWindow(nullptr, style, exStyle, CentredWindowRect(style, exStyle), "“%s”安装向导");
+  CreateFormWindow(nullptr, style, exStyle, CentredWindowRect(kClientWidth, kClientHeight, style, exStyle),
+                   "“%s”安装向导");
   AddControls(kHostControls, std::size(kHostControls));
   pageArea_ = std::make_unique<PageArea>(Handle(), RECT{0, 0, Scaled(kClientWidth), Scaled(kPageAreaHeight)});
   OnClick(Control("bPrevious"), [this] { bPreviousClick(); });
