@@ -5,14 +5,22 @@
 // caller that only reports can catch one type.
 #pragma once
 
-#include <stdexcept>
+#include <exception>
 #include <string>
+#include <utility>
 
 namespace anz {
 
-class Error : public std::runtime_error {
+// Holds its message itself rather than deriving from std::runtime_error:
+// the library's error classes drag a second string implementation into
+// every program that uses them.
+class Error : public std::exception {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Error(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
 };
 
 class FormatError : public Error {

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <limits>
-#include <stdexcept>
 
 #include "config/RecordIo.h"
 #include "text/Encoding.h"
@@ -47,7 +46,7 @@ std::vector<Record> ReadItemList(const std::uint8_t* data, std::size_t size, Ite
 
 std::int32_t StreamOffset(std::size_t offset) {
   if (offset > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw std::length_error("configuration: the stream would exceed 2 GB");
+    throw Error("configuration: the stream would exceed 2 GB");
   return static_cast<std::int32_t>(offset);
 }
 

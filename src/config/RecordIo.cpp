@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <stdexcept>
 
 namespace anz {
 
@@ -17,7 +16,7 @@ std::string ReadCountedText(ByteReader& in) {
 
 void WriteCountedText(ByteWriter& out, const std::string& text) {
   if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw std::length_error("configuration: a text of " + std::to_string(text.size()) +
+    throw Error("configuration: a text of " + std::to_string(text.size()) +
                             " bytes does not fit the stream");
   out.Write(static_cast<std::int32_t>(text.size()));
   out.WriteText(text);

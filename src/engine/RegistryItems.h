@@ -38,7 +38,7 @@ std::vector<std::uint8_t> HexToBytes(std::string_view text);
 // Writes one item. String items get their ValueName and ValueData
 // macro-expanded ("[安装文件夹]", "[Windwos]") and stored back. A key that
 // cannot be opened skips the item silently; a value write the registry
-// refuses throws std::runtime_error.
+// refuses throws Error.
 void WriteRegistryItem(TCOMPILE_REG_DATA& item, const std::string& installFolder,
                        const FolderEnvironment& environment);
 

@@ -4,16 +4,17 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "base/Errors.h"
 
 namespace anz {
 
 // A value write the registry refused after the key was opened.
-class RegistryWriteError : public std::runtime_error {
+class RegistryWriteError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 class RegistryKey {

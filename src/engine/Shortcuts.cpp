@@ -5,8 +5,8 @@
 #include <shldisp.h>
 #include <shlobj.h>
 
-#include <stdexcept>
 
+#include "base/Errors.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
@@ -188,7 +188,7 @@ std::string CreateUrlShortcut(const std::string& name, const std::string& addres
                                                : folder + "\\" + name + ".url";
   DeleteFileIfExists(path);
   if (!WriteWholeFile(path, text))
-    throw std::runtime_error("cannot write the internet shortcut \"" + path + "\"");
+    throw Error("cannot write the internet shortcut \"" + path + "\"");
   return path;
 }
 

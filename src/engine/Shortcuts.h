@@ -43,7 +43,7 @@ void CreateShellLink(const std::string& folder, const std::string& linkFileName,
 
 // Writes "[InternetShortcut]", "URL=" address and, with an icon, "IconFile="
 // and "IconIndex=0", each line ended by CR LF. Returns the file's path.
-// Throws std::runtime_error when the file cannot be written.
+// Throws Error when the file cannot be written.
 std::string CreateUrlShortcut(const std::string& name, const std::string& address,
                               const std::string& folder, const std::string& icon);
 

@@ -1,7 +1,7 @@
 #include "engine/Uninstaller.h"
 
-#include <stdexcept>
 
+#include "base/Errors.h"
 #include "config/CommaList.h"
 #include "platform/Files.h"
 #include "text/GbkText.h"
@@ -13,7 +13,7 @@ constexpr std::string_view kUninstallWord = "卸载";  // two GBK characters, fo
 
 void WriteProgramFile(const std::string& path, const std::vector<std::uint8_t>& image) {
   if (!WriteWholeFile(path, std::string(image.begin(), image.end())))
-    throw std::runtime_error("cannot write the uninstall program \"" + path + "\"");
+    throw Error("cannot write the uninstall program \"" + path + "\"");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ struct UninstallerSources {
 };
 
 // Does nothing unless the configuration enables the uninstaller. Throws
-// std::runtime_error when the program file or the data file cannot be
+// Error when the program file or the data file cannot be
 // written (the run then does not complete).
 void WriteUninstaller(const UninstallerSources& sources, TUnsLib& uns);
 

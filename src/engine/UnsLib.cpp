@@ -1,7 +1,7 @@
 #include "engine/UnsLib.h"
 
-#include <stdexcept>
 
+#include "base/Errors.h"
 #include "engine/RegistryKey.h"
 #include "platform/Files.h"
 #include "text/GbkText.h"
@@ -61,7 +61,7 @@ bool TCustomUnsLib::WriteUninstallKey(const UninstallKeyValues& values) {
 void TCustomUnsLib::SaveToFile(const std::string& path) {
   std::vector<std::uint8_t> bytes = EncodeUninstallFile(data_);
   if (!WriteWholeFile(path, std::string(bytes.begin(), bytes.end())))
-    throw std::runtime_error("cannot write the uninstall data file \"" + path + "\"");
+    throw Error("cannot write the uninstall data file \"" + path + "\"");
 }
 
 }  // namespace anz

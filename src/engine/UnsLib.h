@@ -43,11 +43,11 @@ class TCustomUnsLib {
   // seven values of the product's Uninstall key (created when missing) and
   // "QuietUninstallString", the uninstaller's command line with "/S".
   // Returns false when the key cannot be opened: then nothing is written.
-  // A write the registry refuses throws std::runtime_error.
+  // A write the registry refuses throws Error.
   bool WriteUninstallKey(const UninstallKeyValues& values);
 
   // Writes the data file, replacing an existing one. Throws
-  // std::runtime_error when the file cannot be written.
+  // Error when the file cannot be written.
   void SaveToFile(const std::string& path);
 
   void ClearFileEntries() { data_.FileEntries.clear(); }

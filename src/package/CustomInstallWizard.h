@@ -44,7 +44,7 @@ class TCustomInstallWizard {
   TCustomInstallWizard& operator=(const TCustomInstallWizard&) = delete;
 
   // Reads the package and extracts the support files. A damaged package
-  // throws (FormatError, InflateError, or std::runtime_error from the
+  // throws (FormatError, InflateError, or Error from the
   // UnpackLibrary) with a text that names the problem; the temporary files
   // made so far are in ProcessTempFiles().
   virtual void LoadPackage(const Callback& onChooseLanguage, const Callback& onShowLoading,

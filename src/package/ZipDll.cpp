@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <stdexcept>
+#include "base/Errors.h"
 
 #include "base/HelperApi.h"
 #include "platform/Files.h"
@@ -75,10 +75,10 @@ void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, std::ve
 void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, const std::string& codecPath,
                            const std::function<void(const std::uint8_t* data, std::size_t size)>& use) {
   if (!unpackModule_)
-    throw std::runtime_error("the unpack library is not loaded (\"" + unpackPath_ + "\")");
+    throw Error("the unpack library is not loaded (\"" + unpackPath_ + "\")");
   auto unpack = reinterpret_cast<UnMxZipBuffProc>(FindExport(unpackModule_, helper::kUnMxZipBuff));
   if (!unpack)
-    throw std::runtime_error("the unpack library \"" + unpackPath_ + "\" has no " + helper::kUnMxZipBuff);
+    throw Error("the unpack library \"" + unpackPath_ + "\" has no " + helper::kUnMxZipBuff);
 
   if (codecPath != codecPath_ || !codecModule_) {
     Unload(codecModule_);
@@ -96,7 +96,7 @@ void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, const s
     }
   } free{buffer};
   if (status != helper::kOk || !buffer)
-    throw std::runtime_error("a compressed block of " + std::to_string(length) + " bytes does not decode: " +
+    throw Error("a compressed block of " + std::to_string(length) + " bytes does not decode: " +
                              (status != helper::kOk ? DescribeUnpackStatus(status) : "no buffer was returned"));
   use(buffer, produced);
 }

@@ -30,7 +30,7 @@ class TZipDLL {
   // library is held loaded from the first block until this loader ends (or
   // another path is given), so that unpack.dll's own load of it for every
   // block only counts a reference instead of mapping it afresh. Throws
-  // std::runtime_error with a clear message when the library is not loaded,
+  // Error with a clear message when the library is not loaded,
   // lacks unMxZipBuff, returns no buffer, or the block does not decode.
   void UnpackBuffer(const std::uint8_t* in, std::uint32_t length, std::vector<std::uint8_t>& out,
                     const std::string& codecPath);

@@ -4,16 +4,17 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
+
+#include "base/Errors.h"
 
 namespace anz {
 
 // Thrown when the user refuses elevation: the operation in progress is
 // abandoned without a message.
-class SilentAbort : public std::runtime_error {
+class SilentAbort : public Error {
  public:
-  SilentAbort() : std::runtime_error("elevation refused") {}
+  SilentAbort() : Error("elevation refused") {}
 };
 
 // Fills `info` (dwOSVersionInfoSize set to the ANSI record size, 148).
