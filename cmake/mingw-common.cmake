@@ -19,9 +19,11 @@ set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 # Everything is linked statically: Setup.exe and the helper DLLs must run
 # without any runtime DLL beside them.
 # Each function and datum in its own section, and the linker keeps only what
-# is reached: what ships carries no unused code.
+# is reached: what ships carries no unused code. No run-time type information
+# beyond what exceptions need: nothing asks a type for its name or casts
+# dynamically, and the tables cost every class with virtual functions.
 set(CMAKE_C_FLAGS_INIT   "-ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections -fno-rtti")
 set(CMAKE_EXE_LINKER_FLAGS_INIT    "-static -static-libgcc -static-libstdc++ -Wl,--gc-sections")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--gc-sections")
 

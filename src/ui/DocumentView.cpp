@@ -52,7 +52,7 @@ const CLSID kHtmlDocument = {0x25336920, 0x03F9, 0x11CF, {0x8F, 0xD0, 0x00, 0xAA
 
 bool HtmlEngineUsable() {
   IUnknown* document = nullptr;
-  HRESULT hr = CoCreateInstance(kHtmlDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+  HRESULT hr = CoCreateInstance(kHtmlDocument, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IUnknown),
                                 reinterpret_cast<void**>(&document));
   if (FAILED(hr) || !document) return false;
   document->Release();

@@ -23,7 +23,7 @@ IPicture* DecodePicture(const std::string& bytes) {
     return nullptr;
   }
   IPicture* picture = nullptr;
-  HRESULT hr = OleLoadPicture(stream, static_cast<LONG>(bytes.size()), FALSE, IID_IPicture,
+  HRESULT hr = OleLoadPicture(stream, static_cast<LONG>(bytes.size()), FALSE, __uuidof(IPicture),
                               reinterpret_cast<void**>(&picture));
   stream->Release();
   return SUCCEEDED(hr) ? picture : nullptr;
