@@ -73,7 +73,7 @@ struct Case {
   const char* Name;
   Bytes Data;
   std::size_t MaxStream;  // the largest acceptable stream
-  const char* Fault;      // what a larger stream would mean
+  const char* Fault;      // what a larger one would mean
 };
 
 // Header, trailer and a stored block's own five bytes per 65535.
@@ -84,12 +84,12 @@ std::vector<Case> Cases() {
   const Bytes random64k = RandomBytes(65535, 8);
   const Bytes text = UninstallListBytes(6000);
   return {
-      {"empty", {}, 8, "an empty input is header, one empty block and trailer"},
-      {"one byte", {0x41}, 9, "one literal"},
-      {"two bytes", {0x41, 0xFF}, 10, "two literals, one of nine bits"},
-      {"three equal bytes", {0x7A, 0x7A, 0x7A}, 11, "three literals or a literal and a match"},
+      {"empty", {}, 8, "more than header, one empty coded block and trailer"},
+      {"one byte", {0x41}, 9, "a stored block where one coded literal is smaller"},
+      {"two bytes", {0x41, 0xFF}, 10, "a stored block where two coded literals are smaller"},
+      {"three equal bytes", {0x7A, 0x7A, 0x7A}, 11, "a stored block where three coded literals are smaller"},
       {"run of 100000 bytes", Bytes(100000, 0x20), 1000,
-       "a run is literal, then matches of 258 at distance 1 overlapping themselves"},
+       "the run is not coded as matches of 258 at distance 1, overlapping themselves"},
       {"uninstall list 6000 bytes", text, text.size() * 40 / 100, "the text finds no matches"},
       {"every length and distance", EveryLengthAndDistance(), (32768 + 258) * 17 / 16 + 2 * 256 * 6,
        "the copies are not matched"},
@@ -99,10 +99,11 @@ std::vector<Case> Cases() {
        "beyond the window the repeat is data, not a match"},
       {"random 200 KiB", RandomBytes(200 * 1024, 9), StoredSize(200 * 1024),
        "incompressible blocks are coded instead of stored"},
-      {"random 65535 bytes", random64k, StoredSize(65535), "one full stored block"},
+      {"random 65535 bytes", random64k, StoredSize(65535), "not one full stored block"},
       {"random 65536 bytes", Concat({random64k, {0x5A}}), StoredSize(65536),
-       "a stored block of 65535 and one of a single byte"},
-      {"uninstall list 65535 bytes", UninstallListBytes(65535), 65535 * 40 / 100, "one coded block, exactly full"},
+       "not a stored block of 65535 and one of a single byte"},
+      {"uninstall list 65535 bytes", UninstallListBytes(65535), 65535 * 40 / 100,
+       "the text finds no matches in one exactly full block"},
       {"uninstall list 65537 bytes", UninstallListBytes(65537), 65537 * 40 / 100,
        "the text finds no matches over two blocks"},
       // Block by block: coded text leaves bits pending before a stored block
@@ -113,7 +114,7 @@ std::vector<Case> Cases() {
   };
 }
 
-TEST(CompactDeflate, EveryInputIsOneZlibStreamThatZlibReadsBackExactly) {
+TEST(CompactDeflate, EveryInputIsOneZlibStreamThatReadsBackAndStaysWithinItsSize) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.Name);
     const Bytes stream = CompactDeflate(c.Data.data(), c.Data.size());
@@ -138,7 +139,7 @@ TEST(CompactDeflate, EveryInputIsOneZlibStreamThatZlibReadsBackExactly) {
     Bytes back(c.Data.size() + 1);
     uLongf backLength = back.size();
     uLong streamLength = stream.size();
-    ASSERT_EQ(uncompress2(back.data(), &backLength, stream.data(), &streamLength), Z_OK);
+    EXPECT_EQ(uncompress2(back.data(), &backLength, stream.data(), &streamLength), Z_OK);
     back.resize(backLength);
     EXPECT_EQ(back, c.Data);
     EXPECT_EQ(streamLength, stream.size()) << "bytes after the trailer";
