@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/ByteIo.h"
+#include "base/CompactDeflate.h"
 #include "base/Inflate.h"
 
 namespace anz {
@@ -147,7 +148,7 @@ std::vector<std::uint8_t> EncodeUninstallBody(const UninstallData& data, Uninsta
 
 std::vector<std::uint8_t> EncodeUninstallFile(UninstallData& data) {
   Bytes body = EncodeUninstallBody(data, data.Header);
-  Bytes packed = DeflateBuffer(body.data(), body.size(), 9);
+  Bytes packed = CompactDeflate(body.data(), body.size());
   Bytes file = EncodeUninstallHeader(data.Header);
   ByteWriter tail;
   tail.Write<std::int32_t>(ToInt32(packed.size()));

@@ -69,7 +69,8 @@ std::vector<std::uint8_t> EncodeUninstallHeader(const UninstallHeader& header);
 std::vector<std::uint8_t> EncodeUninstallBody(const UninstallData& data, UninstallHeader& header);
 
 // The whole file: header (with the body's positions, lengths and counts),
-// compressed length, body deflated at level 9. `data.Header` is updated.
+// compressed length, body as one zlib stream from CompactDeflate (header
+// 0x78 0xDA, as zlib's level 9 writes it). `data.Header` is updated.
 std::vector<std::uint8_t> EncodeUninstallFile(UninstallData& data);
 
 // Reads a whole data file. A short, damaged or inconsistent file (a count,
