@@ -105,7 +105,7 @@ void TCustomInstallWizard::CopyBlocks(std::uint32_t offset, std::uint32_t length
                                       const ByteSource& source, const BlockUnpacker& unpack,
                                       const ProgressHandler& progress) {
   const std::uint8_t mode = trailer_.CompressMode;
-  ForEachBlock(source, offset, length, [&](std::vector<std::uint8_t>& block) {
+  ForEachBlock(source, offset, length, blockBuffer_, [&](std::vector<std::uint8_t>& block) {
     std::size_t decoded = 0;
     auto write = [&](const std::uint8_t* data, std::size_t size) {
       output.Write(data, size);

@@ -125,6 +125,8 @@ class TCustomInstallWizard {
   std::string codecLibraryPath_;
   std::unique_ptr<TZipDLL> zipDll_;
   std::vector<std::uint8_t> uninstallerImage_;
+  // Every block read from the package goes through this one buffer.
+  std::vector<std::uint8_t> blockBuffer_;
   ProgressHandler loadProgress_;
   std::string supportFolder_;
   HMODULE resourceModule_ = nullptr;

@@ -2,6 +2,7 @@
 // mode-2 block's refusal of damaged input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -91,6 +92,68 @@ TEST(BlockCodec, ModeTwoBlockStartsWithItsHeader) {
   EXPECT_EQ(declared, data.size());
   LzmaBlockHeader header = ReadLzmaBlockHeader(block.data(), block.size());
   EXPECT_EQ(header.DecodedSize, data.size());
+}
+
+// Random bytes grow under LZMA and decode literal by literal, the slowest
+// case; the encoder stores them instead. Catches an encoder that keeps the
+// grown stream, or a decoder that treats a stored block as LZMA.
+TEST(BlockCodec, ModeTwoStoresWhatLzmaCannotShrink) {
+  struct Case {
+    const char* Name;
+    Bytes Data;
+    std::uint8_t Version;
+  };
+  const Case cases[] = {
+      {"random", RandomBytes(100 * 1024, 11), LzmaBlockHeader::kStoredVersion},
+      {"one byte", {0x41}, LzmaBlockHeader::kStoredVersion},
+      {"text", TextBytes(100 * 1024, 12), LzmaBlockHeader::kVersion},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bytes block = EncodeBlock(CompressMode::Unpack, c.Data.data(), c.Data.size());
+    ASSERT_GE(block.size(), LzmaBlockHeader::kSize);
+    EXPECT_EQ(block[0], c.Version);
+    if (c.Version == LzmaBlockHeader::kStoredVersion) {
+      EXPECT_EQ(block.size(), LzmaBlockHeader::kSize + c.Data.size());
+      EXPECT_TRUE(std::equal(c.Data.begin(), c.Data.end(), block.begin() + LzmaBlockHeader::kSize));
+    } else {
+      EXPECT_LT(block.size(), c.Data.size());
+    }
+    EXPECT_EQ(ReadLzmaBlockHeader(block.data(), block.size()).DecodedSize, c.Data.size());
+    EXPECT_EQ(DecodeBlock(CompressMode::Unpack, block.data(), block.size()), c.Data);
+    Bytes out(c.Data.size());
+    DecodeLzmaBlockInto(block.data(), block.size(), out.data(), out.size());
+    EXPECT_EQ(out, c.Data);
+  }
+}
+
+// A stored block's bytes must be exactly as many as it declares.
+TEST(BlockCodec, DamagedStoredBlocksThrow) {
+  Bytes data = RandomBytes(4000, 13);
+  Bytes stored = EncodeBlock(CompressMode::Unpack, data.data(), data.size());
+  ASSERT_EQ(stored[0], LzmaBlockHeader::kStoredVersion);
+  auto cut = [](Bytes b, std::size_t keep) { b.resize(keep); return b; };
+  auto append = [](Bytes b) { b.push_back(7); return b; };
+  auto setSize = [](Bytes b, std::uint64_t size) { std::memcpy(b.data() + 6, &size, 8); return b; };
+  auto setVersion = [](Bytes b, std::uint8_t v) { b[0] = v; return b; };
+  const Sample cases[] = {
+      {"a byte missing", cut(stored, stored.size() - 1)},
+      {"header only", cut(stored, LzmaBlockHeader::kSize)},
+      {"a byte too many", append(stored)},
+      {"declared size too large", setSize(stored, data.size() + 1)},
+      {"declared size too small", setSize(stored, data.size() - 1)},
+      {"declared size over the limit", setSize(stored, std::uint64_t(1) << 40)},
+      {"unknown version 2", setVersion(stored, 2)},
+  };
+  for (const Sample& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_THROW(DecodeBlock(CompressMode::Unpack, c.Data.data(), c.Data.size()), FormatError);
+    std::uint64_t declared;
+    std::memcpy(&declared, c.Data.data() + 6, 8);
+    if (declared > (1u << 20)) continue;  // DecodeLzmaBlockInto needs a buffer of that size
+    Bytes out(declared);
+    EXPECT_THROW(DecodeLzmaBlockInto(c.Data.data(), c.Data.size(), out.data(), out.size()), FormatError);
+  }
 }
 
 TEST(BlockCodec, FileBlocksDecodeEachOnItsOwn) {

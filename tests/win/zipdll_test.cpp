@@ -85,6 +85,8 @@ class UnpackTest : public ::testing::Test {
   TZipDLL zip_;
 };
 
+// The empty, one-byte and random samples come as stored blocks (version 0),
+// the others as LZMA: codec.dll decodes both.
 TEST_F(UnpackTest, GivesTheSameBytesAsTheNativeDecoder) {
   const Bytes samples[] = {{}, {0x42}, TextBytes(300 * 1024, 1), RandomBytes(70 * 1024, 2), Bytes(2u << 20, 0)};
   for (const Bytes& data : samples) {

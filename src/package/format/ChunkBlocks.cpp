@@ -15,6 +15,12 @@ namespace {
 
 void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t length,
                   const std::function<void(Bytes& block)>& onBlock) {
+  Bytes buffer;
+  ForEachBlock(source, offset, length, buffer, onBlock);
+}
+
+void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t length, Bytes& buffer,
+                  const std::function<void(Bytes& block)>& onBlock) {
   if (!source.Contains(offset, length))
     throw FormatError("package: chunk (offset " + std::to_string(offset) + ", length " +
                       std::to_string(length) + ") lies outside the " + std::to_string(source.Size()) +
@@ -28,8 +34,9 @@ void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t 
     std::uint32_t blockSize = std::uint32_t(prefix[0]) | std::uint32_t(prefix[1]) << 8 |
                               std::uint32_t(prefix[2]) << 16 | std::uint32_t(prefix[3]) << 24;
     if (!source.Contains(at + 4, blockSize)) ThrowTruncated(at);
-    Bytes block = source.ReadBytes(at + 4, blockSize);
-    onBlock(block);
+    buffer.resize(blockSize);  // clears only what it adds to the size
+    source.ReadAt(at + 4, buffer.data(), blockSize);
+    onBlock(buffer);
     at += 4 + std::uint64_t(blockSize);
   }
 }

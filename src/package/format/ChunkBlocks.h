@@ -27,6 +27,11 @@ inline constexpr std::size_t kMaxDecodedBlock = std::size_t(1) << 30;
 // ("package: block at offset 40 is truncated"), so no file comes out short.
 void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t length,
                   const std::function<void(Bytes& block)>& onBlock);
+// The same, reading each block into `buffer`, which keeps its memory from one
+// block and one call to the next: an install that passes one buffer for every
+// chunk has it allocated, and its pages mapped, once rather than per block.
+void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t length, Bytes& buffer,
+                  const std::function<void(Bytes& block)>& onBlock);
 
 // Decodes one block: mode 0 stored, 1 one zlib stream, 2 through `unpack`.
 // Mode 2 without `unpack`, and any other mode, throw FormatError; a damaged

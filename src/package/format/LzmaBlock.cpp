@@ -82,12 +82,24 @@ std::vector<std::uint8_t> EncodeLzmaBlock(const std::uint8_t* data, std::size_t 
   if (res == SZ_ERROR_MEM) throw std::bad_alloc();
   if (res != SZ_OK) throw FormatError("mode-2 block: the LZMA encoder failed (error " + std::to_string(res) + ")");
 
+  // Data LZMA does not make smaller is stored as it is.
+  const bool stored = streamSize >= size;
   ByteWriter head;
-  head.Write<std::uint8_t>(LzmaBlockHeader::kVersion);
-  head.WriteBytes(properties, LZMA_PROPS_SIZE);
+  head.Write<std::uint8_t>(stored ? LzmaBlockHeader::kStoredVersion : LzmaBlockHeader::kVersion);
+  if (stored) {
+    const std::uint8_t none[LZMA_PROPS_SIZE] = {};
+    head.WriteBytes(none, LZMA_PROPS_SIZE);
+  } else {
+    head.WriteBytes(properties, LZMA_PROPS_SIZE);
+  }
   head.Write<std::uint64_t>(size);
   std::copy(head.Bytes().begin(), head.Bytes().end(), out.begin());
-  out.resize(LzmaBlockHeader::kSize + streamSize);
+  if (stored) {
+    out.resize(LzmaBlockHeader::kSize + size);
+    std::copy(data, data + size, out.begin() + LzmaBlockHeader::kSize);
+  } else {
+    out.resize(LzmaBlockHeader::kSize + streamSize);
+  }
   return out;
 }
 
@@ -99,6 +111,10 @@ std::vector<std::uint8_t> DecodeLzmaBlock(const std::uint8_t* block, std::size_t
   const std::size_t declared = static_cast<std::size_t>(header.DecodedSize);
   const std::uint8_t* input = block + LzmaBlockHeader::kSize;
   const std::size_t available = size - LzmaBlockHeader::kSize;
+  if (header.Version == LzmaBlockHeader::kStoredVersion) {
+    CheckFullyUsed(std::min(available, declared), available, std::min(available, declared), declared);
+    return std::vector<std::uint8_t>(input, input + declared);
+  }
 
   LzmaStreamDecoder decoder(&gAllocator);
   Check(decoder.Start(header));
@@ -125,6 +141,11 @@ void DecodeLzmaBlockInto(const std::uint8_t* block, std::size_t size, std::uint8
   if (outputSize > SIZE_MAX) Damaged("block too large for this process");
   const std::size_t declared = static_cast<std::size_t>(outputSize);
   const std::size_t available = size - LzmaBlockHeader::kSize;
+  if (header.Version == LzmaBlockHeader::kStoredVersion) {
+    CheckFullyUsed(std::min(available, declared), available, std::min(available, declared), declared);
+    std::copy(block + LzmaBlockHeader::kSize, block + size, output);
+    return;
+  }
   LzmaStreamDecoder decoder(&gAllocator);
   Check(decoder.Start(header));
   decoder.SetOutput(output, declared);

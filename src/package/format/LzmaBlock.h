@@ -1,5 +1,6 @@
 // The mode-2 block: a 14-byte header (version, five LZMA property bytes,
-// 8-byte decoded size) followed by a raw LZMA stream without end marker.
+// 8-byte decoded size) followed by a raw LZMA stream without end marker, or,
+// in a block of version 0, by the bytes as they are.
 // docs/mode2-block-format.md describes it. The decoder is LzmaBlockCore's,
 // which codec.dll is built from; these are its throwing forms for the tools
 // and the tests, and the encoder.

@@ -1,14 +1,19 @@
 #include "package/format/LzmaBlockCore.h"
 
+#include <cstring>
+
 namespace anz {
 
 LzmaBlockResult ParseLzmaBlockHeader(const std::uint8_t* block, std::size_t size, LzmaBlockHeader& header) {
   if (!block || size < LzmaBlockHeader::kSize) return LzmaBlockResult::ShortHeader;
-  if (block[0] != LzmaBlockHeader::kVersion) return LzmaBlockResult::BadVersion;
+  if (block[0] != LzmaBlockHeader::kVersion && block[0] != LzmaBlockHeader::kStoredVersion)
+    return LzmaBlockResult::BadVersion;
+  header.Version = block[0];
   for (std::size_t i = 0; i < LZMA_PROPS_SIZE; ++i) header.Properties[i] = block[1 + i];
   std::uint64_t decoded = 0;
   for (int i = 7; i >= 0; --i) decoded = decoded << 8 | block[6 + i];
   header.DecodedSize = decoded;
+  if (header.Version == LzmaBlockHeader::kStoredVersion) return LzmaBlockResult::Ok;
   CLzmaProps props;
   if (LzmaProps_Decode(&props, header.Properties, LZMA_PROPS_SIZE) != SZ_OK) return LzmaBlockResult::BadProperties;
   return LzmaBlockResult::Ok;
@@ -44,6 +49,12 @@ LzmaBlockResult DecodeLzmaBlockInto(const std::uint8_t* block, std::size_t size,
   if (header.DecodedSize != outputSize || outputSize > SIZE_MAX) return LzmaBlockResult::BadEnd;
   const std::size_t declared = static_cast<std::size_t>(outputSize);
   const std::size_t available = size - LzmaBlockHeader::kSize;
+  if (header.Version == LzmaBlockHeader::kStoredVersion) {
+    if (available < declared) return LzmaBlockResult::EndsEarly;
+    if (available > declared) return LzmaBlockResult::LeftOver;
+    if (declared) std::memcpy(output, block + LzmaBlockHeader::kSize, declared);
+    return LzmaBlockResult::Ok;
+  }
   LzmaStreamDecoder decoder(alloc);
   if ((result = decoder.Start(header)) != LzmaBlockResult::Ok) return result;
   decoder.SetOutput(output, declared);

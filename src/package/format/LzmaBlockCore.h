@@ -11,9 +11,14 @@
 
 namespace anz {
 
+// Version 1: an LZMA stream follows. Version 0: the block's bytes follow as
+// they are (the builder stores a block that LZMA would not make smaller, and
+// copying it is many times faster than decoding it literal by literal).
 struct LzmaBlockHeader {
   static constexpr std::size_t kSize = 14;
   static constexpr std::uint8_t kVersion = 1;
+  static constexpr std::uint8_t kStoredVersion = 0;
+  std::uint8_t Version = kVersion;
   std::uint8_t Properties[LZMA_PROPS_SIZE] = {};
   std::uint64_t DecodedSize = 0;
 };
@@ -24,7 +29,7 @@ constexpr std::uint64_t kMaxLzmaBlockOutput = std::uint64_t(1) << 30;
 enum class LzmaBlockResult {
   Ok,
   ShortHeader,     // fewer than 14 bytes
-  BadVersion,      // the first byte is not 1
+  BadVersion,      // the first byte is neither 1 nor 0
   BadProperties,   // lc > 8, lp > 4, pb > 4
   NoMemory,        // the decoder's probability tables
   Damaged,         // an impossible distance or an invalid symbol
@@ -33,7 +38,8 @@ enum class LzmaBlockResult {
   LeftOver,        // bytes after the last one DecodedSize asks for
 };
 
-// Reads and checks the header (version and properties).
+// Reads and checks the header (version, and the properties of an LZMA block;
+// a stored block's are not read).
 LzmaBlockResult ParseLzmaBlockHeader(const std::uint8_t* block, std::size_t size, LzmaBlockHeader& header);
 
 // The LZMA stream of one block, decoded into an output buffer that the
@@ -65,7 +71,8 @@ class LzmaStreamDecoder {
 };
 
 // Whole block into `output`, which holds exactly `outputSize` bytes (the
-// header's DecodedSize; a different size is BadEnd).
+// header's DecodedSize; a different size is BadEnd). A stored block whose
+// bytes are fewer than DecodedSize is EndsEarly, more is LeftOver.
 LzmaBlockResult DecodeLzmaBlockInto(const std::uint8_t* block, std::size_t size, std::uint8_t* output,
                                     std::uint64_t outputSize, ISzAlloc* alloc);
 
