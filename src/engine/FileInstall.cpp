@@ -2,6 +2,9 @@
 // written from its chunks in the package.
 #include <windows.h>
 
+#include <memory>
+
+#include "base/Errors.h"
 #include "config/Records.h"
 #include "engine/FileTargets.h"
 #include "engine/InstallWizard.h"
@@ -73,6 +76,8 @@ void TInstallWizard::CopyFiles(std::unique_ptr<ByteSource>& packageStream) {
   BytesTotal = 0;
   const std::string osVersion = OsVersionText(osVersion_.dwMajorVersion, osVersion_.dwMinorVersion);
   const std::vector<TCOMPILE_FILE_DATA>& items = CompileInfo().FileItems();
+  fromMedia_ = HasMediaPackage();
+  knownFolder_.clear();
   for (const TCOMPILE_FILE_DATA& item : items) {
     if (item.Kind == kProductFolder) EnsureFolder(item);
     if (item.Kind == kProductFile && (item.Flags & kFlagOverwrite)) BytesTotal += item.Size;
@@ -93,20 +98,33 @@ void TInstallWizard::EnsureFolder(const TCOMPILE_FILE_DATA& item) {
 
 bool TInstallWizard::ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique_ptr<ByteSource>& packageStream) {
   const std::string folder = FolderOf(item.Path);
-  if (!FolderExists(folder)) unsLib_.AddFolderChain(folder);
-  if (IsFileLocked(item.Path)) {
+  if (folder != knownFolder_) {
+    if (!FolderExists(folder)) unsLib_.AddFolderChain(folder);
+    knownFolder_ = folder;
+  }
+  // Nothing can hold a file that is not there: the probe (a create and a
+  // delete) is left out for a new file, and a temporary file that cannot be
+  // created beside it gives the answer the probe would have given.
+  const bool present = PathExists(item.Path);
+  if (present && IsFileLocked(item.Path)) {
     SkipBusyFile(item);
     return false;
   }
   PendingFile pending(item.Path);
-  {
-    OutputFile target(pending.Path());
-    if (HasMediaPackage()) {
-      if (!CopyFromVolumes(item.Index, target, packageStream)) return false;
-    } else {
-      CopyFromPackage(item.Index, target, *packageStream);
-    }
+  std::unique_ptr<OutputFile> target;
+  try {
+    target = std::make_unique<OutputFile>(pending.Path());
+  } catch (const FileError&) {
+    if (present) throw;
+    SkipBusyFile(item);
+    return false;
   }
+  if (fromMedia_) {
+    if (!CopyFromVolumes(item.Index, *target, packageStream)) return false;
+  } else {
+    CopyFromPackage(item.Index, *target, *packageStream);
+  }
+  target.reset();
   // Held open by another program between the test and now.
   if (!pending.MoveOverTarget()) {
     SkipBusyFile(item);

@@ -51,11 +51,6 @@ class TInstallWizard : public TCustomInstallWizard {
   void ResolveTargets();
   void CopyFiles(std::unique_ptr<ByteSource>& packageStream);
   void EnsureFolder(const TCOMPILE_FILE_DATA& item);
-  // Writes one file to a temporary name in its folder and moves it over the
-  // target when complete. False when the target was busy (the message was
-  // shown and its size counted as done) or a volume stayed missing; the
-  // target is then untouched either way.
-  bool ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique_ptr<ByteSource>& packageStream);
   // True when the file cannot be opened (or, when absent, created) for
   // exclusive writing. An existing file is never changed by the test.
   static bool IsFileLocked(const std::string& path);
@@ -83,6 +78,11 @@ class TInstallWizard : public TCustomInstallWizard {
   void AfterPackageClosed() override;
 
  private:
+  // Writes one file to a temporary name in its folder and moves it over the
+  // target when complete (part of CopyFiles). False when the target was busy
+  // (the message was shown and its size counted as done) or a volume stayed
+  // missing; the target is then untouched either way.
+  bool ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique_ptr<ByteSource>& packageStream);
   std::unique_ptr<ByteSource> OpenInstallStream() const;
   void SkipBusyFile(const TCOMPILE_FILE_DATA& item);
   bool CopyFromVolumes(std::int32_t index, OutputFile& target, std::unique_ptr<ByteSource>& packageStream);
@@ -96,6 +96,11 @@ class TInstallWizard : public TCustomInstallWizard {
   LanguagePack languagePack_;
   const FolderEnvironment* environment_ = nullptr;
   bool installCompleted_ = false;
+  // Fixed for one copy run, so that no file costs a look for them: whether
+  // the files come from media volumes, and the last target folder known to
+  // exist.
+  bool fromMedia_ = false;
+  std::string knownFolder_;
 };
 
 }  // namespace anz

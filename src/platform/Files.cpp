@@ -18,6 +18,10 @@ bool FolderExists(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool PathExists(const std::string& path) {
+  return GetFileAttributesW(GbkToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool CopyFileReplacing(const std::string& from, const std::string& to) {
   return CopyFileW(GbkToWide(from).c_str(), GbkToWide(to).c_str(), FALSE) != FALSE;
 }

@@ -8,6 +8,8 @@ namespace anz {
 
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
+// A file or a folder.
+bool PathExists(const std::string& path);
 bool CopyFileReplacing(const std::string& from, const std::string& to);
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool CreateFolderChain(const std::string& path);
