@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
-#include <ole2.h>
-
 #include <exception>
 #include <memory>
 
@@ -16,6 +13,7 @@
 #include "text/GbkText.h"
 #include "ui/AuxWindows.h"
 #include "ui/LanguageWindow.h"
+#include "ui/Ole.h"
 #include "ui/WizardHost.h"
 
 namespace anz {
@@ -64,10 +62,9 @@ bool RunWizard(TInstallWizard& wizard) {
 // is the one that installs. Returns the exit code.
 int LoadAndInstall(TInstallWizard& wizard) {
   // Pictures are decoded through OLE, and the document view may host the
-  // system's HTML view.
+  // system's HTML view: the first of them starts it, and it ends here.
   struct Ole {
-    Ole() { OleInitialize(nullptr); }
-    ~Ole() { OleUninitialize(); }
+    ~Ole() { EndOle(); }
   } ole;
   // Freed in reverse order: the background window first, then the loading
   // window, both before the wizard object.
@@ -118,8 +115,6 @@ int RunSetup(int parameterCount) {
     return 0;
   }
 
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
-  InitCommonControlsEx(&controls);
   Paths().ExePath = ModulePath();
   Paths().ExeFolder = FolderOf(Paths().ExePath) + "\\";
 

@@ -17,30 +17,27 @@ namespace {
 constexpr int kLoadingWidth = 382;
 constexpr int kLoadingHeight = 122;
 
+const char* const kLoadingCaption = "加载进度";
+const char* const kLoadingText = "安装程序正在读取资源文件，请稍后...";
+
 const ControlSpec kLoadingControls[] = {
-    {"Label1", ControlClass::Label, 24, 32, 0, 0, "054", "安装程序正在读取资源文件，请稍后..."},
+    {"Label1", ControlClass::Label, 24, 32, 0, 0, "054", kLoadingText},
     {"ProgressBar1", ControlClass::ProgressBar, 24, 56, 337, 17},
 };
 
 }  // namespace
 
 TfrmLoading::TfrmLoading(TCustomInstallWizard& reader, const LanguagePack& pack) : reader_(reader) {
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
-  CreateFormWindow(nullptr, style, exStyle, CentredWindowRect(kLoadingWidth, kLoadingHeight, style, exStyle),
-                   "加载进度");
-  AddControls(kLoadingControls, std::size(kLoadingControls));
   reader_.SetLoadProgressHandler([this](const std::string& name, std::int64_t done, std::int64_t total) {
     LoadProgress(name, done, total);
   });
-  // ApplyTexts.
-  LocalizableControl caption{"frmLoading", ControlKind::Form, "055", WindowTextGbk(Handle())};
+  // ApplyTexts, with the language of this moment.
+  LocalizableControl caption{"frmLoading", ControlKind::Form, "055", kLoadingCaption};
   LocalizeControl(pack, caption);
-  SetWindowTextGbk(Handle(), caption.Text);
-  HWND label = Control("Label1");
-  LocalizableControl text{"Label1", ControlKind::Label, "054", WindowTextGbk(label)};
+  caption_ = caption.Text;
+  LocalizableControl text{"Label1", ControlKind::Label, "054", kLoadingText};
   LocalizeControl(pack, text);
-  SetLabelText(label, text.Text);
+  label_ = text.Text;
 }
 
 TfrmLoading::~TfrmLoading() {
@@ -48,32 +45,53 @@ TfrmLoading::~TfrmLoading() {
   if (reader_.HasLoadProgressHandler()) reader_.SetLoadProgressHandler(nullptr);
 }
 
+void TfrmLoading::Build() {
+  if (Handle()) return;
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
+  CreateFormWindow(nullptr, style, exStyle, CentredWindowRect(kLoadingWidth, kLoadingHeight, style, exStyle),
+                   kLoadingCaption);
+  AddControls(kLoadingControls, std::size(kLoadingControls));
+  SetWindowTextGbk(Handle(), caption_);
+  SetLabelText(Control("Label1"), label_);
+  ShowBar();
+}
+
 void TfrmLoading::ShowLoading() {
+  Build();
   ShowWindow(Handle(), SW_SHOW);
   UpdateWindow(Handle());
 }
 
 void TfrmLoading::CloseLoading() {
   if (reader_.HasLoadProgressHandler()) reader_.SetLoadProgressHandler(nullptr);
-  ShowWindow(Handle(), SW_HIDE);
+  if (Handle()) ShowWindow(Handle(), SW_HIDE);
+}
+
+void TfrmLoading::ShowBar() {
+  HWND progress = Control("ProgressBar1");
+  SendMessageW(progress, PBM_SETRANGE32, 0, bar_.Maximum);
+  SendMessageW(progress, PBM_SETPOS, static_cast<WPARAM>(bar_.Position), 0);
 }
 
 void TfrmLoading::LoadProgress(const std::string& /*currentFileName*/, std::int64_t bytesDone,
                                std::int64_t bytesTotal) {
-  BarRange bar = LoadingBarRange(bytesDone, bytesTotal);
-  HWND progress = Control("ProgressBar1");
-  SendMessageW(progress, PBM_SETRANGE32, 0, bar.Maximum);
-  SendMessageW(progress, PBM_SETPOS, static_cast<WPARAM>(bar.Position), 0);
+  bar_ = LoadingBarRange(bytesDone, bytesTotal);
+  if (!Handle()) return;
+  ShowBar();
   ProcessPendingMessages();
 }
 
-TfrmBackground::TfrmBackground(const TCompileInfo& config) {
+TfrmBackground::TfrmBackground(const TCompileInfo& config) : config_(config) {}
+
+void TfrmBackground::Build() {
+  if (Handle()) return;
   RECT area{};
   if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
     area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   }
   CreateFormWindow(nullptr, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, WS_EX_APPWINDOW, area, "背景窗口");
-  LoadImage(config);
+  LoadImage(config_);
 }
 
 void TfrmBackground::LoadImage(const TCompileInfo& config) {
@@ -83,6 +101,7 @@ void TfrmBackground::LoadImage(const TCompileInfo& config) {
 }
 
 void TfrmBackground::Show() {
+  Build();
   SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   UpdateWindow(Handle());
 }

@@ -8,6 +8,7 @@
 
 #include "ui/Form.h"
 #include "ui/Picture.h"
+#include "ui/core/LoadingBar.h"
 
 namespace anz {
 
@@ -17,9 +18,10 @@ class TCustomInstallWizard;
 
 class TfrmLoading : public Form {
  public:
-  // Builds the window, hidden, attaches LoadProgress as the reader's load
-  // progress handler and applies the texts (built-in ones unless a language
-  // is already loaded).
+  // Attaches LoadProgress as the reader's load progress handler and takes
+  // the texts (built-in ones unless a language is already loaded). The
+  // window itself is built, hidden, when it first shows: a setup that never
+  // shows it builds no window.
   TfrmLoading(TCustomInstallWizard& reader, const LanguagePack& pack);
   ~TfrmLoading() override;
 
@@ -33,13 +35,19 @@ class TfrmLoading : public Form {
   void LoadProgress(const std::string& currentFileName, std::int64_t bytesDone, std::int64_t bytesTotal);
 
  private:
+  void Build();
+  void ShowBar();
+
   TCustomInstallWizard& reader_;
+  std::string caption_;
+  std::string label_;
+  BarRange bar_{100, 0};  // a new progress bar's own range and position
 };
 
 class TfrmBackground : public Form {
  public:
-  // Builds the window, hidden, over the desktop work area and loads the
-  // picture "背景图片" when the file exists.
+  // Keeps the configuration; the window is built over the desktop work area,
+  // with the picture "背景图片" when the file exists, when it first shows.
   explicit TfrmBackground(const TCompileInfo& config);
 
   // FormShow: on top of the z-order at its place, shown.
@@ -52,8 +60,10 @@ class TfrmBackground : public Form {
   void PaintBackground(HDC dc) override;
 
  private:
+  void Build();
   void LoadImage(const TCompileInfo& config);
 
+  const TCompileInfo& config_;
   Picture bgImage_;
 };
 

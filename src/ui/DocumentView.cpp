@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "text/Encoding.h"
 #include "ui/Form.h"
+#include "ui/Ole.h"
 #include "ui/core/DocumentText.h"
 
 namespace anz {
@@ -51,6 +52,7 @@ const CLSID kHtmlDocument = {0x25336920, 0x03F9, 0x11CF, {0x8F, 0xD0, 0x00, 0xAA
 }  // namespace
 
 bool HtmlEngineUsable() {
+  EnsureOle();
   IUnknown* document = nullptr;
   HRESULT hr = CoCreateInstance(kHtmlDocument, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IUnknown),
                                 reinterpret_cast<void**>(&document));

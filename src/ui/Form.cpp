@@ -20,9 +20,13 @@ constexpr LONG_PTR kAutoWidth = 1, kAutoHeight = 2;
 
 std::exception_ptr pendingError;
 
+// Done before the first window, not at start-up: a silent install builds no
+// window, and under Wine the first one costs the start of the desktop.
 void RegisterFormClass() {
   static bool registered = false;
   if (registered) return;
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = DefWindowProcW;

@@ -5,12 +5,14 @@
 
 #include "platform/Files.h"
 #include "ui/Form.h"
+#include "ui/Ole.h"
 
 namespace anz {
 namespace {
 
 IPicture* DecodePicture(const std::string& bytes) {
   if (bytes.empty()) return nullptr;
+  EnsureOle();
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
   if (!memory) return nullptr;
   if (void* p = GlobalLock(memory)) {
