@@ -3,8 +3,9 @@
 // gzip -9 and xz -9 of the same files. Generates about 32 MB of mixed data:
 // text, structured binary, and already-compressed (random) bytes.
 //   build_bench            the 32 MB table
-//   build_bench --large N  builds N MiB (default 1024) of mixed files in
-//                          mode 1 and prints the peak resident memory
+//   build_bench --large N [MODE]
+//                          builds N MiB (default 1024) of mixed files in
+//                          MODE (default 1) and prints the peak resident memory
 // Prints figures; checks nothing.
 #include <algorithm>
 #include <cstdio>
@@ -82,9 +83,9 @@ double PeakMiB() {
 }
 
 // A large product written piece by piece (never held whole): files of 64 MiB
-// in turn text, structured and random; then one build in mode 1 on every
+// in turn text, structured and random; then one build in `mode` on every
 // processor. The peak memory of the builder is that of this process.
-int Large(std::uint64_t mib) {
+int Large(std::uint64_t mib, int mode) {
   fs::path root = fs::temp_directory_path() / "anz-build-bench-large";
   fs::remove_all(root);
   fs::create_directories(root / "product");
@@ -92,7 +93,7 @@ int Large(std::uint64_t mib) {
   for (const char* name : {"Setup.exe", "unpack.dll", "codec.dll", "music.dll"})
     WriteWholeFile(root / "runtime" / name, "MZ", 2);
   std::mt19937 random(2);
-  std::string manifest = "[build]\ncompression = 1\n";
+  std::string manifest = "[build]\ncompression = " + std::to_string(mode) + "\n";
   int files = 0;
   for (std::uint64_t left = mib; left > 0; ++files) {
     std::uint64_t size = std::min<std::uint64_t>(left, 64);
@@ -116,7 +117,7 @@ int Large(std::uint64_t mib) {
   double start = Now();
   WriteSetup(plan, images, root / "setup.exe");
   double seconds = Now() - start;
-  std::printf("mode 1, block %zu KiB: %.1f s, %.1f MiB/s, output %llu bytes\n", plan.BlockSize / 1024, seconds,
+  std::printf("mode %d, block %zu KiB: %.1f s, %.1f MiB/s, output %llu bytes\n", mode, plan.BlockSize / 1024, seconds,
               mib / seconds, static_cast<unsigned long long>(fs::file_size(root / "setup.exe")));
   std::printf("peak resident memory: %.1f MiB before the build, %.1f MiB after it\n", before, PeakMiB());
   fs::remove_all(root);
@@ -127,7 +128,7 @@ int Large(std::uint64_t mib) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--large")
-    return Large(argc >= 3 ? std::strtoull(argv[2], nullptr, 10) : 1024);
+    return Large(argc >= 3 ? std::strtoull(argv[2], nullptr, 10) : 1024, argc >= 4 ? std::atoi(argv[3]) : 1);
   fs::path root = fs::temp_directory_path() / "anz-build-bench";
   fs::remove_all(root);
   fs::create_directories(root / "product");
