@@ -477,7 +477,7 @@ TEST_F(PackageReaderTest, ProductChunksReportToTheInstallHandlerAndUseTheOwnLoad
   const std::string target = dir_.Path() + "\\app.exe";
   {
     OutputFile output(target);
-    EXPECT_THROW(wizard.CopyInstallChunk(chunk.Offset, chunk.Length, output, *source), std::runtime_error)
+    EXPECT_THROW(wizard.CopyInstallChunk(chunk.Offset, chunk.Length, output, *source), Error)
         << "mode 2 before the installation run loaded the UnpackLibrary";
   }
   ASSERT_TRUE(wizard.ZipDll().LoadUnpackLibrary(wizard.UnpackLibraryPath()));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/Errors.h"
 #include "config/CommaList.h"
 #include "engine/Uninstaller.h"
 #include "engine/UnsLib.h"
@@ -56,7 +57,7 @@ TEST(UnsLib, SavedFileReadsBackWithEveryEntry) {
   EXPECT_EQ(data.RegistryEntries, uns.RegistryEntries());
   EXPECT_EQ(data.LanguageText, "\"001=Hello world\",067=Uninstall");
 
-  EXPECT_THROW(uns.SaveToFile(temp.Path() + "\\no such folder\\x.log"), std::runtime_error);
+  EXPECT_THROW(uns.SaveToFile(temp.Path() + "\\no such folder\\x.log"), Error);
 }
 
 class UninstallKey : public ::testing::Test {
@@ -240,7 +241,7 @@ TEST_F(WriteUninstallerRun, UnwritableProgramFileEndsTheStep) {
   LanguagePack language(settings);
   TUnsLib uns;
   EXPECT_THROW(WriteUninstaller({config, parms, image, language, environment, bases}, uns),
-               std::runtime_error);
+               Error);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key.Subkey())) << "the key comes after the program";
 }
 

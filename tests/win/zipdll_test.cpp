@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "base/Errors.h"
 #include "base/HelperApi.h"
 #include "package/ZipDll.h"
 #include "package/format/BlockCodec.h"
@@ -70,12 +71,12 @@ class UnpackTest : public ::testing::Test {
   }
   std::string CodecPath() const { return helpers_.Path("codec.dll"); }
 
-  // The message of the runtime_error UnpackBuffer throws, or "" when it does not.
+  // The message of the Error UnpackBuffer throws, or "" when it does not.
   std::string UnpackError(TZipDLL& zip, const Bytes& block, const std::string& codecPath) {
     Bytes out{9, 9};
     try {
       zip.UnpackBuffer(block.data(), static_cast<std::uint32_t>(block.size()), out, codecPath);
-    } catch (const std::runtime_error& e) {
+    } catch (const anz::Error& e) {
       return e.what();
     }
     return "";
