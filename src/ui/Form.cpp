@@ -25,6 +25,10 @@ std::exception_ptr pendingError;
 void RegisterFormClass() {
   static bool registered = false;
   if (registered) return;
+  // Under Wine the theme library loads msimg32.dll by its plain name from
+  // the program's folder, past the limited DLL search: the system's copy is
+  // loaded first, so that the plain name finds it already there.
+  LoadLibraryExW(L"msimg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   WNDCLASSEXW wc{};

@@ -49,6 +49,29 @@ done
 cmp -s "$EXAMPLES/silent/files/hello.txt" "$target/hello.txt" ||
   fail "the silent install did not install hello.txt (the run above proves nothing)"
 
+# The wizard: the example with pages (and two languages) comes up with every
+# planted DLL beside it, through the language dialog to the first page, and
+# loads none of them. The windows bring in Windows' user interface DLLs,
+# whose own plain-name loads must not reach the planted copies either.
+"$NATIVE/setup-build" "$EXAMPLES/demo/setup.toml" -o "$WORK/app/Setup.exe" --stub "$BIN/Setup.exe" \
+  --helpers "$BIN" >"$WORK/build-demo.log" 2>&1 || { cat "$WORK/build-demo.log"; fail "setup-build demo"; finish; }
+export DISPLAY=${DISPLAY:-:${ANZ_XVFB_DISPLAY:-77}}
+"$SCRIPTS/xvfb-start" "$DISPLAY"
+drive() { ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" "$BIN/anz_wizard_driver.exe" "$@" 2>/dev/null; }
+rm -f "$WORK/markers"/*
+(cd "$WORK/app" && WINEDLLOVERRIDES=$overrides ANZ_PLANT_MARKERS=$markers_win ANZ_WINEPREFIX=$prefix \
+   timeout 300 "$SCRIPTS/wine-run" "$WORK/app/Setup.exe" x >"$WORK/setup-wizard.log" 2>&1) &
+wizard_pid=$!
+if drive wait "语言选择" 120; then
+  drive key "语言选择" enter
+  drive wait "“安装演示”安装向导" 120 || fail "the wizard did not come up beside the planted DLLs"
+else
+  fail "the language dialog did not come up beside the planted DLLs"
+fi
+expect_eq "Setup.exe with its wizard: planted DLLs loaded" "" "$(loaded)"
+pkill -f "^$WORK/app/Setup.exe" 2>/dev/null || true
+wait "$wizard_pid" 2>/dev/null || true
+
 # The naive program loads every planted DLL.
 rm -f "$WORK/markers"/*
 run_in_app naive "$WORK/app/naive.exe" "${names[@]}"
