@@ -373,6 +373,27 @@ TEST_F(InstallRunTest, AFileHeldOpenIsSkippedWithOneMessageCountedRecordedAndThe
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
 }
 
+// A new file is not probed for a lock; when its temporary file cannot be
+// made (here a plain file stands where its folder should be) it is skipped
+// as a busy file would be, and the run goes on. Catches an absent target
+// whose failed temporary file ends the whole run.
+TEST_F(InstallRunTest, ANewFileThatCannotBeWrittenIsSkippedLikeABusyOne) {
+  File("blocked\\new.dll", FileData(40, 3), kFlagOverwrite);
+  File("next.dll", FileData(20, 2), kFlagOverwrite);
+  ASSERT_TRUE(CreateFolderChain(InstallFolder()));
+  ASSERT_TRUE(WriteWholeFile(Target("blocked"), "a file, not a folder"));
+  auto wizard = LoadSelfContained();
+  wizard->RunInstall();
+
+  ASSERT_EQ(prompt_.Shown.size(), 1u);
+  EXPECT_EQ(prompt_.Shown[0].Text, "\"" + Target("blocked\\new.dll") + "\"" + kFileBusyMessage);
+  EXPECT_EQ(FileText(Target("blocked")), "a file, not a folder");
+  EXPECT_EQ(FileText(Target("next.dll")), TextOf(FileData(20, 2)));
+  EXPECT_EQ(wizard->BytesDone, 1 + 40 + 20);
+  EXPECT_TRUE(wizard->InstallCompleted());
+  EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
+}
+
 TEST_F(InstallRunTest, IsFileLockedNeverChangesAnExistingFile) {
   ASSERT_TRUE(WriteWholeFile(dir_.Path() + "\\free.txt", "content"));
   EXPECT_FALSE(TInstallWizard::IsFileLocked(dir_.Path() + "\\free.txt"));
