@@ -54,6 +54,11 @@ void RestrictDllSearch() {
   auto set = reinterpret_cast<SetDirs>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
   if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // Under Wine the system's shell and theme libraries load these by their
+  // plain names past the restricted search, from the program's folder (here
+  // the temporary folder): the system's copies are loaded first, so that
+  // those names find them already there.
+  for (const wchar_t* name : {L"ole32.dll", L"msimg32.dll"}) LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 // The command line split as Windows programs split it (paths hold no quotes).

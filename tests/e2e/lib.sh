@@ -36,6 +36,16 @@ started_processes() {  # trace-file
     sed -e 's/\\\\/\\/g' -e 's/\\"/"/g' | grep -i 'setup' || true
 }
 
+# True while a process matching the pattern runs in the given prefix (other
+# prefixes, such as another test's, do not count).
+prefix_runs() {  # prefix pattern
+  local pid
+  for pid in $(pgrep -f -- "$2" || true); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$1" && return 0
+  done
+  return 1
+}
+
 prefix_temp() {  # prefix -> the Unix path of the prefix's temporary folder
   echo "$1/drive_c/users/$(id -un)/Temp"
 }

@@ -49,6 +49,18 @@ done
 cmp -s "$EXAMPLES/silent/files/hello.txt" "$target/hello.txt" ||
   fail "the silent install did not install hello.txt (the run above proves nothing)"
 
+# The uninstall program runs from a copy in the temporary folder: the same
+# DLLs planted there are not loaded by its silent run either.
+temp=$(prefix_temp "$prefix")
+for name in "${names[@]}"; do cp "$BIN/planted-marker.dll" "$temp/$name"; done
+rm -f "$WORK/markers"/*
+(cd "$WORK/app" && WINEDLLOVERRIDES=$overrides ANZ_PLANT_MARKERS=$markers_win ANZ_WINEPREFIX=$prefix \
+   timeout 180 "$SCRIPTS/wine-run" "$target/Uninstall Silent Demo.exe" /S >"$WORK/uninstall.log" 2>&1) || true
+for _ in $(seq 600); do prefix_runs "$prefix" 'Uninstall Silent Demo|~anzun' || break; sleep 0.1; done
+expect_eq "Uninstall.exe /S from the temporary folder: planted DLLs loaded" "" "$(loaded)"
+[ -f "$target/hello.txt" ] && fail "the silent uninstall left hello.txt (the run above proves nothing)"
+for name in "${names[@]}"; do rm -f "$temp/$name"; done
+
 # The wizard: the example with pages (and two languages) comes up with every
 # planted DLL beside it, through the language dialog to the first page, and
 # loads none of them. The windows bring in Windows' user interface DLLs,

@@ -54,15 +54,6 @@ new_prefix() {  # prefix
   done
 }
 
-# True while a program of the prefix whose command line matches runs.
-prefix_runs() {  # prefix pattern
-  local pid
-  for pid in $(pgrep -f -- "$2" || true); do
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$1" && return 0
-  done
-  return 1
-}
-
 # Waits (at most a minute) for the programs matching the pattern to end,
 # then stops the prefix's server (and whatever else runs there, such as
 # the viewer the setup's end action opened), which writes the registry
