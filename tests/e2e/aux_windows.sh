@@ -10,14 +10,9 @@
 BIN=$1 SCRIPTS=$2 WORK=$3
 NATIVE=${4:-$BIN/../../native/bin}
 source "$(dirname "$0")/lib.sh"
-SHOTS=${ANZ_SCREENSHOTS:-$BIN/../../screenshots}
-mkdir -p "$SHOTS"
-
-stop_servers() {
-  for p in "$WORK"/win7*/; do WINEPREFIX=$p /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true; done
-}
-trap stop_servers EXIT
-[ -d "$WORK" ] && stop_servers
+# The background's pixels are compared after scaling: each channel within 24.
+NEAR_TOLERANCE=24
+source "$(dirname "$0")/wizard_lib.sh"
 rm -rf "$WORK" && mkdir -p "$WORK/src"
 src=$WORK/src
 cp "$BIN/anz_marker.exe" "$src/app.exe"
@@ -82,45 +77,12 @@ build media '["中文简体", "English"]' true src/back.jpg 'setup_icon = "src/p
 build one '["English"]' false "" '' ''
 build broken '["中文简体"]' true src/broken.jpg '' ''
 
-drive() {  # prefix command args...
-  local prefix=$1
-  shift
-  ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" "$BIN/anz_wizard_driver.exe" "$@" 2>/dev/null
-}
-field() {  # dump-file control field (2 class, 3 visible, 4 enabled, 5 checked, 6 rect, 7 text)
-  awk -F'\t' -v n="$2" -v f="$3" '$1 == n { print $f; exit }' "$1"
-}
-photo() {  # title name: one window into the screenshots
-  local id
-  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-  [ -n "$id" ] && import -window "$id" "$SHOTS/$2.png" 2>/dev/null
-}
 photo_screen() { import -window root "$SHOTS/$1.png" 2>/dev/null; }
-pixel() {  # name x y: "r,g,b" of a screenshot's pixel
-  local p="p{$2,$3}"
-  convert "$SHOTS/$1.png" -format "%[fx:round(255*$p.r)],%[fx:round(255*$p.g)],%[fx:round(255*$p.b)]" info: 2>/dev/null
-}
-near() {  # what expected-rgb actual-rgb: each channel within 24
-  awk -v a="$2" -v b="$3" 'BEGIN { split(a, x, ","); split(b, y, ",");
-    for (i = 1; i <= 3; i++) { d = x[i] - y[i]; if (d < -24 || d > 24 || y[i] == "") exit 1 } }' ||
-    fail "$1: expected a colour near [$2], got [$3]"
-}
-start_setup() {  # prefix setup
-  ANZ_WINEPREFIX=$1 timeout 300 "$SCRIPTS/wine-run" "$2" x >"$WORK/run.out" 2>&1 &
-  SETUP_PID=$!
-}
-wait_setup_end() {
-  for _ in $(seq 600); do kill -0 "$SETUP_PID" 2>/dev/null || break; sleep 0.1; done
-  kill "$SETUP_PID" 2>/dev/null || true
-  wait "$SETUP_PID" 2>/dev/null || true
-}
 close_wizard() {  # prefix
   drive "$1" close "$TITLE"
   drive "$1" wait "$PRODUCT" 20 && drive "$1" answer "$PRODUCT" yes
-  wait_setup_end
+  wait_setup_end 60
 }
-export DISPLAY=${DISPLAY:-:${ANZ_XVFB_DISPLAY:-77}}
-"$SCRIPTS/xvfb-start" "$DISPLAY"
 dump=$WORK/dump
 
 # --- 1. Two languages: the dialog, the keyboard, OK ---------------------------
@@ -139,7 +101,7 @@ drive "$prefix" wait "加载进度" 1 || fail "the loading window is not shown w
 drive "$prefix" dump "加载进度" >"$dump.loading"
 expect_eq "loading: text" "安装程序正在读取资源文件，请稍后..." "$(field "$dump.loading" Label1 7)"
 expect_eq "loading: client size" "0,0,382,122" "$(field "$dump.loading" @window 6)"
-photo "语言选择" lang-dialog
+photo_window "语言选择" lang-dialog
 
 # Arrow down: English, and the dialog re-labelled at once.
 drive "$prefix" key "语言选择" down
@@ -150,7 +112,7 @@ expect_eq "dialog in English: Cancel" "Cancel" "$(field "$dump.en" BitBtn2 7)"
 expect_eq "dialog in English: text with the product" "Choose the language of the setup of $PRODUCT." \
   "$(field "$dump.en" Label1 7)"
 expect_eq "dialog in English: list" "English" "$(field "$dump.en" cb_Language 7)"
-photo "Language" lang-dialog-english
+photo_window "Language" lang-dialog-english
 # Up: 中文简体 again, whose section defines none of the dialog's texts, so
 # the English wording stays. Down again, then Enter: OK with English.
 drive "$prefix" key "Language" up
@@ -188,7 +150,7 @@ IFS=, read -r wx wy ww wh <<<"$(drive "$prefix" rect "$TITLE")"
 IFS=, read -r r g b <<<"$(pixel screen-background $((wx + ww / 5)) $((wy + wh / 2)))"
 [ "$r" -gt 200 ] && [ "$g" -gt 200 ] && [ "$b" -gt 200 ] ||
   fail "the wizard's page shows the background ($r,$g,$b), not the face colour"
-photo "$TITLE" wizard-english
+photo_window "$TITLE" wizard-english
 close_wizard "$prefix"
 
 # The icon in the built programs is the manifest's.
@@ -271,18 +233,18 @@ drive "$prefix" wait "语言选择" 60 || fail "nolink: no language dialog"
 sleep 0.5
 drive "$prefix" glyphs "语言选择" >"$WORK/glyphs.lang" || fail "nolink: dialog text without glyphs: $(cat "$WORK/glyphs.lang")"
 drive "$prefix" glyphs "加载进度" >"$WORK/glyphs.loading" || fail "nolink: loading text without glyphs: $(cat "$WORK/glyphs.loading")"
-photo "语言选择" nolink-lang-dialog
+photo_window "语言选择" nolink-lang-dialog
 drive "$prefix" key "语言选择" enter
 drive "$prefix" wait "$TITLE" 60 || fail "nolink: no wizard"
 sleep 1
 drive "$prefix" glyphs "$TITLE" >"$WORK/glyphs.wizard" || fail "nolink: wizard text without glyphs: $(cat "$WORK/glyphs.wizard")"
-photo "$TITLE" nolink-wizard
+photo_window "$TITLE" nolink-wizard
 drive "$prefix" close "$TITLE"
 drive "$prefix" wait "$PRODUCT" 20 || fail "nolink: no close question"
 sleep 0.5
-photo "$PRODUCT" nolink-messagebox
+photo_window "$PRODUCT" nolink-messagebox
 drive "$prefix" answer "$PRODUCT" yes
-wait_setup_end
+wait_setup_end 60
 # The loading window on its own (with the language dialog it lies below it).
 start_setup "$prefix" "$WORK/broken.exe"
 for _ in $(seq 600); do
@@ -311,7 +273,7 @@ drive "$prefix" fit "语言选择" >"$WORK/fit.144" || fail "144 DPI: dialog lab
 drive "$prefix" dump "加载进度" >"$dump.144loading"
 expect_eq "144 DPI: loading client size" "0,0,573,183" "$(field "$dump.144loading" @window 6)"
 drive "$prefix" fit "加载进度" >"$WORK/fit.144l" || fail "144 DPI: loading label cut: $(cat "$WORK/fit.144l")"
-photo "语言选择" lang-dialog-144
+photo_window "语言选择" lang-dialog-144
 drive "$prefix" key "语言选择" enter
 drive "$prefix" wait "$TITLE" 60 || fail "144 DPI: no wizard"
 close_wizard "$prefix"

@@ -1,6 +1,8 @@
 # Shared by the wizard scripts: drive the setup's windows with the test
 # driver, read its dumps, photograph the wizard, run and wait for Setup.exe.
 # Needs BIN, SCRIPTS, WORK and TITLE (the wizard's title) from the caller.
+# The caller's own folder set-up comes after: the servers of a former run
+# are stopped here.
 SHOTS=${ANZ_SCREENSHOTS:-$BIN/../../screenshots}
 mkdir -p "$SHOTS"
 export DISPLAY=${DISPLAY:-:${ANZ_XVFB_DISPLAY:-77}}
@@ -21,18 +23,20 @@ drive() {  # prefix command args...
 field() {  # dump-file control field
   awk -F'\t' -v n="$2" -v f="$3" '$1 == n { print $f; exit }' "$1"
 }
-photo() {  # name: the wizard window into the screenshots
+photo_window() {  # title name: one window into the screenshots
   local id
-  id=$(xdotool search --name "^${TITLE}\$" 2>/dev/null | head -1)
-  [ -n "$id" ] && import -window "$id" "$SHOTS/$1.png" 2>/dev/null
+  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+  [ -n "$id" ] && import -window "$id" "$SHOTS/$2.png" 2>/dev/null
 }
+photo() { photo_window "$TITLE" "$1"; }  # name: the wizard window
 pixel() {  # name x y: the colour of a pixel of a screenshot as "r,g,b"
   local p="p{$2,$3}"
   convert "$SHOTS/$1.png" -format "%[fx:round(255*$p.r)],%[fx:round(255*$p.g)],%[fx:round(255*$p.b)]" info: 2>/dev/null
 }
-near() {  # what expected-rgb actual-rgb: each channel within 8 (JPEG is not exact)
-  awk -v a="$2" -v b="$3" 'BEGIN { split(a, x, ","); split(b, y, ",");
-    for (i = 1; i <= 3; i++) { d = x[i] - y[i]; if (d < -8 || d > 8 || y[i] == "") exit 1 } }' ||
+# NEAR_TOLERANCE (default 8: JPEG is not exact) is how far each channel may be.
+near() {  # what expected-rgb actual-rgb
+  awk -v a="$2" -v b="$3" -v t="${NEAR_TOLERANCE:-8}" 'BEGIN { split(a, x, ","); split(b, y, ",");
+    for (i = 1; i <= 3; i++) { d = x[i] - y[i]; if (d < -t || d > t || y[i] == "") exit 1 } }' ||
     fail "$1: expected a colour near [$2], got [$3]"
 }
 start_setup() {  # prefix setup
