@@ -40,6 +40,7 @@ int CommandLineParameterCount() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   RestrictDllSearch();
   int exitCode = 0;
+#if defined(__cpp_exceptions)
   try {
     exitCode = anz::RunSetup(CommandLineParameterCount());
   } catch (const anz::SilentAbort&) {
@@ -48,6 +49,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     anz::ShowWarning(e.what());
     exitCode = 2;
   }
+#else
+  // An error ends the program in EndOnError, with the same codes.
+  exitCode = anz::RunSetup(CommandLineParameterCount());
+#endif
   anz::ProcessTempFiles().DeleteAll();
   return exitCode;
 }

@@ -8,10 +8,13 @@
 #include "engine/InstallWizard.h"
 #include "engine/PostCopyActions.h"
 #include "engine/ProcessLauncher.h"
+#include "package/PackageStreams.h"
+#include "package/TempFileList.h"
 #include "platform/Prompts.h"
 #include "platform/System.h"
 #include "text/GbkText.h"
 #include "ui/AuxWindows.h"
+#include "ui/Form.h"
 #include "ui/LanguageWindow.h"
 #include "ui/Ole.h"
 #include "ui/WizardHost.h"
@@ -20,6 +23,23 @@ namespace anz {
 namespace {
 
 const char* const kEndActionSection = "安装结束";
+
+// Where the run is, for an error that ends it: how it is reported and what
+// is released first. Built with exceptions the catch blocks below know it.
+struct RunStage {
+  std::unique_ptr<TInstallWizard>* Wizard = nullptr;  // once it exists
+  bool Loading = false;      // the package is being loaded or installed
+  bool WizardShows = false;  // the wizard host is on the screen
+};
+RunStage stage;
+
+// Sets a stage entry for the time of a scope.
+template <typename T>
+struct StageEntry {
+  StageEntry(T& entry, T value) : Entry(entry) { Entry = value; }
+  ~StageEntry() { Entry = T(); }
+  T& Entry;
+};
 
 // The installed file (or address) an end-action setting names: its second
 // comma-list field, read after the run rewrote it to the target path.
@@ -47,6 +67,8 @@ struct LoadingCallbacks {
 // false in that case.
 bool RunWizard(TInstallWizard& wizard) {
   TFrmSetup host(wizard);
+  StageEntry<bool> shows(stage.WizardShows, true);
+#if defined(__cpp_exceptions)
   try {
     host.ShowModal();
   } catch (const SilentAbort&) {
@@ -55,6 +77,9 @@ bool RunWizard(TInstallWizard& wizard) {
     ShowWarning(FailureMessage(e.what()));
     return false;
   }
+#else
+  host.ShowModal();
+#endif
   return true;
 }
 
@@ -119,10 +144,13 @@ int RunSetup(int parameterCount) {
   Paths().ExeFolder = FolderOf(Paths().ExePath) + "\\";
 
   auto wizard = std::make_unique<TInstallWizard>();
+  StageEntry<std::unique_ptr<TInstallWizard>*> owner(stage.Wizard, &wizard);
   if (wizard->HasMediaPackage() && !wizard->ReadMediaFolder()) {
     wizard->RelaunchFromTemp();
     return 0;
   }
+  StageEntry<bool> loading(stage.Loading, true);
+#if defined(__cpp_exceptions)
   try {
     return LoadAndInstall(*wizard);
   } catch (const SilentAbort&) {
@@ -134,6 +162,64 @@ int RunSetup(int parameterCount) {
     ShowWarning(FailureMessage(e.what()));
     return 2;
   }
+#else
+  return LoadAndInstall(*wizard);
+#endif
 }
+
+#if !defined(__cpp_exceptions)
+namespace {
+
+BOOL CALLBACK HideWindow(HWND window, LPARAM) {
+  ShowWindow(window, SW_HIDE);
+  return TRUE;
+}
+
+// Frees the wizard: the music stops and the helper libraries are unloaded,
+// so that their temporary files can be deleted.
+void ReleaseWizard() {
+  if (stage.Wizard) stage.Wizard->reset();
+}
+
+// Nothing half-written stays behind: the open files are closed, the product
+// file being written and the temporary files deleted.
+void DeleteWhatTheRunLeaves() {
+  OutputFile::CloseAll();
+  DiscardUnfinishedFile();
+  ProcessTempFiles().DeleteAll();
+}
+
+}  // namespace
+
+// Built without exceptions, an error ends the program where it is raised,
+// as the catch blocks would: the message over the wizard while it shows,
+// otherwise after the loading and background windows are gone; the file
+// being written and the temporary files deleted; exit code 2, or 1 without
+// a message when the user refused elevation.
+void EndOnError(const Error& error) {
+  // Failing again while ending (no memory left for the message, say): what
+  // can still be deleted is, without a message.
+  static int failures = 0;
+  if (++failures > 1) {
+    if (failures == 2) DeleteWhatTheRunLeaves();
+    ExitProcess(2);
+  }
+  StopFormHandlers();
+  OutputFile::CloseAll();
+  DiscardUnfinishedFile();
+  if (error.Silent()) {
+    ReleaseWizard();
+  } else if (stage.WizardShows) {
+    ShowWarning(FailureMessage(error.what()));
+    ReleaseWizard();
+  } else {
+    if (stage.Loading) EnumThreadWindows(GetCurrentThreadId(), HideWindow, 0);
+    ReleaseWizard();
+    ShowWarning(stage.Loading ? FailureMessage(error.what()) : std::string(error.what()));
+  }
+  DeleteWhatTheRunLeaves();
+  ExitProcess(error.Silent() ? 1 : 2);
+}
+#endif
 
 }  // namespace anz

@@ -1,5 +1,5 @@
 // Little-endian reading and writing over byte buffers. A ByteReader never
-// reads past its buffer: a read that would throws FormatError.
+// reads past its buffer: a read that would raises FormatError.
 #pragma once
 
 #include <cstddef>
@@ -12,14 +12,8 @@
 
 namespace anz {
 
-// Reports damaged data. Built with exceptions it throws FormatError; a
-// program built without them (the uninstaller) defines it itself, and it
-// must not return.
-#if defined(__cpp_exceptions)
-[[noreturn]] inline void FormatFailure(const std::string& message) { throw FormatError(message); }
-#else
-[[noreturn]] void FormatFailure(const std::string& message);
-#endif
+// Reports damaged data.
+[[noreturn]] inline void FormatFailure(const std::string& message) { Raise(FormatError(message)); }
 
 class ByteReader {
  public:
@@ -30,7 +24,7 @@ class ByteReader {
   std::size_t Size() const { return size_; }
   std::size_t Remaining() const { return size_ - pos_; }
   void Seek(std::size_t pos) {
-    if (pos > size_) FormatFailure(what_ + ": position " + std::to_string(pos) + " is past the end (" + std::to_string(size_) + " bytes)");
+    if (pos > size_) Fail(what_ + ": position " + std::to_string(pos) + " is past the end (" + std::to_string(size_) + " bytes)");
     pos_ = pos;
   }
 
@@ -60,17 +54,24 @@ class ByteReader {
   const std::uint8_t* Here() const { return data_ + pos_; }
   const std::string& What() const { return what_; }
 
+  // Where the bytes being read belong ("configuration: file item 3: "): put
+  // before the message of every failure that follows.
+  void SetContext(std::string context) { context_ = std::move(context); }
+  // Reports the bytes as damaged, after the context.
+  [[noreturn]] void Fail(const std::string& message) const { FormatFailure(context_ + message); }
+
  private:
   void Need(std::size_t n) const {
     if (n > size_ - pos_)
-      FormatFailure(what_ + ": " + std::to_string(n) + " bytes needed at offset " +
-                    std::to_string(pos_) + ", only " + std::to_string(size_ - pos_) + " left");
+      Fail(what_ + ": " + std::to_string(n) + " bytes needed at offset " + std::to_string(pos_) +
+           ", only " + std::to_string(size_ - pos_) + " left");
   }
 
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t pos_ = 0;
   std::string what_;
+  std::string context_;
 };
 
 class ByteWriter {

@@ -7,8 +7,8 @@ namespace {
 
 [[noreturn]] void ThrowOutside(std::uint64_t offset, std::size_t n, std::uint64_t size,
                                const std::string& what) {
-  throw FormatError(what + ": " + std::to_string(n) + " bytes at offset " + std::to_string(offset) +
-                    " lie outside its " + std::to_string(size) + " bytes");
+  Raise(FormatError(what + ": " + std::to_string(n) + " bytes at offset " + std::to_string(offset) +
+                    " lie outside its " + std::to_string(size) + " bytes"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A file opened by its GBK path: the one way every layer opens, reads and
 // writes files, on Windows (the W calls) as on the build machines. Every
-// failure throws FileError; nothing is ever read or written short.
+// failure raises FileError, except in the Try functions, which return it;
+// nothing is ever read or written short.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,13 @@ class File {
   static File OpenForReading(const std::string& path);
   // Created anew (an existing file is truncated), for writing; others may read it.
   static File Create(const std::string& path);
+  // The same two without raising: false, with the system's error code in
+  // `error`, when the file cannot be opened; `file` then stays as it was.
+  static bool TryOpenForReading(const std::string& path, File& file, unsigned long& error);
+  static bool TryCreate(const std::string& path, File& file, unsigned long& error);
+
+  // A file that is not open; only assigning an opened one makes it useful.
+  File() = default;
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -32,18 +40,26 @@ class File {
   std::size_t ReadSome(void* out, std::size_t n);
   // All n bytes at the current position.
   void Write(const void* data, std::size_t n);
+  // The same two without raising: false, with the system's error code (0
+  // when nothing was written and the system gave no reason), on failure.
+  bool TryReadSome(void* out, std::size_t n, std::size_t& got, unsigned long& error);
+  bool TryWrite(const void* data, std::size_t n, unsigned long& error);
 
  private:
   File(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
   void Close() noexcept;
 
   std::string path_;
-  std::intptr_t handle_;  // a HANDLE on Windows, a descriptor elsewhere; -1 when closed
+  std::intptr_t handle_ = -1;  // a HANDLE on Windows, a descriptor elsewhere; -1 when closed
 };
 
-// The whole file; throws FileError.
+// The whole file; raises FileError.
 std::string ReadFileBytes(const std::string& path);
-// A new file holding `bytes`; throws FileError.
+// A new file holding `bytes`; raises FileError.
 void WriteFileBytes(const std::string& path, const void* bytes, std::size_t size);
+// The same two without raising: false when the file cannot be opened, read
+// or written (`bytes` is then empty).
+bool TryReadFileBytes(const std::string& path, std::string& bytes);
+bool TryWriteFileBytes(const std::string& path, const void* bytes, std::size_t size);
 
 }  // namespace anz

@@ -18,14 +18,8 @@ class InflateError : public FormatError {
   using FormatError::FormatError;
 };
 
-// Reports a stream that does not inflate. Built with exceptions it throws
-// InflateError; a program built without them defines it itself, and it must
-// not return.
-#if defined(__cpp_exceptions)
-[[noreturn]] inline void InflateFailure(const char* message) { throw InflateError(message); }
-#else
-[[noreturn]] void InflateFailure(const char* message);
-#endif
+// Reports a stream that does not inflate.
+[[noreturn]] inline void InflateFailure(const char* message) { Raise(InflateError(message)); }
 
 // Inflates one complete zlib stream into `out`. The output starts from an
 // estimate and grows until the stream ends. Returns nullptr, or for a

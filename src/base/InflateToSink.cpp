@@ -15,7 +15,7 @@ std::size_t InflateToSink(const std::uint8_t* data, std::size_t length, std::siz
   constexpr std::size_t kPiece = std::size_t(1) << 18;
   std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[kPiece]);  // not cleared: written before read
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw InflateError("zlib could not be initialised");
+  if (inflateInit(&zs) != Z_OK) Raise(InflateError("zlib could not be initialised"));
   struct End {
     z_stream& zs;
     ~End() { inflateEnd(&zs); }
@@ -31,13 +31,13 @@ std::size_t InflateToSink(const std::uint8_t* data, std::size_t length, std::siz
     int rc = inflate(&zs, Z_NO_FLUSH);
     inputLeft -= inChunk - zs.avail_in;
     std::size_t got = kPiece - zs.avail_out;
-    if (got > maxOutput - std::min(produced, maxOutput)) throw InflateError("compressed data inflates past its limit");
+    if (got > maxOutput - std::min(produced, maxOutput)) Raise(InflateError("compressed data inflates past its limit"));
     if (got) sink(piece.get(), got);
     produced += got;
     if (rc == Z_STREAM_END) return produced;
-    if (rc == Z_DATA_ERROR) throw InflateError("compressed data is damaged");
-    if (rc == Z_BUF_ERROR && inputLeft == 0 && zs.avail_out != 0) throw InflateError("compressed data is truncated");
-    if (rc != Z_OK && rc != Z_BUF_ERROR) throw InflateError("compressed data is truncated");
+    if (rc == Z_DATA_ERROR) Raise(InflateError("compressed data is damaged"));
+    if (rc == Z_BUF_ERROR && inputLeft == 0 && zs.avail_out != 0) Raise(InflateError("compressed data is truncated"));
+    if (rc != Z_OK && rc != Z_BUF_ERROR) Raise(InflateError("compressed data is truncated"));
   }
 }
 

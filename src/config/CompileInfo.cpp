@@ -18,35 +18,32 @@ std::vector<Record> ReadItemList(const std::uint8_t* data, std::size_t size, Ite
                                  const ListPlace& place) {
   const std::string where = std::string("configuration: ") + ItemListName(list);
   if (place.Count < 0)
-    throw FormatError(where + " list: negative count " + std::to_string(place.Count));
+    Raise(FormatError(where + " list: negative count " + std::to_string(place.Count)));
   if (place.Count == 0) return {};  // nothing is read, so the position does not matter
   if (place.Position < 0 || static_cast<std::size_t>(place.Position) > size)
-    throw FormatError(where + " list: position " + std::to_string(place.Position) +
-                      " lies outside the stream (" + std::to_string(size) + " bytes)");
+    Raise(FormatError(where + " list: position " + std::to_string(place.Position) +
+                      " lies outside the stream (" + std::to_string(size) + " bytes)"));
 
   ByteReader in(data, size, "the stream ends early");
   in.Seek(static_cast<std::size_t>(place.Position));
   const auto count = static_cast<std::size_t>(place.Count);
   if (count > in.Remaining() / kMinRecordSize<Record>)
-    throw FormatError(where + " list: " + std::to_string(count) + " items cannot fit in the " +
+    Raise(FormatError(where + " list: " + std::to_string(count) + " items cannot fit in the " +
                       std::to_string(in.Remaining()) + " bytes behind position " +
-                      std::to_string(place.Position));
+                      std::to_string(place.Position)));
 
   std::vector<Record> items;
   items.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    try {
-      ReadRecord(in, items.emplace_back());
-    } catch (const FormatError& e) {
-      throw FormatError(where + " item " + std::to_string(i) + ": " + e.what());
-    }
+    in.SetContext(where + " item " + std::to_string(i) + ": ");
+    ReadRecord(in, items.emplace_back());
   }
   return items;
 }
 
 std::int32_t StreamOffset(std::size_t offset) {
   if (offset > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw Error("configuration: the stream would exceed 2 GB");
+    Raise(Error("configuration: the stream would exceed 2 GB"));
   return static_cast<std::int32_t>(offset);
 }
 
@@ -76,7 +73,7 @@ std::string SystemEnvironment(const std::string& name) {
 }
 
 void TCompileInfo::ParseStream(const std::uint8_t* data, std::size_t size) {
-  if (!data && size) throw FormatError("configuration: no stream");
+  if (!data && size) Raise(FormatError("configuration: no stream"));
   ByteReader in(data, size, "configuration");
   const ConfigHeader header = ReadConfigHeader(in);
   auto sections = ReadItemList<TCOMPILE_INFO_DATA>(data, size, ItemList::Section,

@@ -31,9 +31,9 @@ void WriteFixedText(FixedTextField& field, const std::string& text) {
 
 ConfigHeader ReadConfigHeader(ByteReader& in) {
   if (in.Remaining() < ConfigHeader::kSize)
-    throw FormatError("configuration: the stream is " + std::to_string(in.Remaining()) +
+    Raise(FormatError("configuration: the stream is " + std::to_string(in.Remaining()) +
                       " bytes, shorter than its " + std::to_string(ConfigHeader::kSize) +
-                      "-byte header");
+                      "-byte header"));
   ConfigHeader header;
   header.HeaderValue = in.Read<std::int32_t>();
   header.Reserved = in.Read<std::int32_t>();

@@ -7,17 +7,15 @@ namespace anz {
 
 std::string ReadCountedText(ByteReader& in) {
   const std::int32_t count = in.Read<std::int32_t>();
-  if (count < 0) throw FormatError("negative string length " + std::to_string(count));
+  if (count < 0) in.Fail("negative string length " + std::to_string(count));
   if (static_cast<std::size_t>(count) > in.Remaining())
-    throw FormatError("string length " + std::to_string(count) +
-                      " runs past the end of the stream");
+    in.Fail("string length " + std::to_string(count) + " runs past the end of the stream");
   return in.ReadText(static_cast<std::size_t>(count));
 }
 
 void WriteCountedText(ByteWriter& out, const std::string& text) {
   if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw Error("configuration: a text of " + std::to_string(text.size()) +
-                            " bytes does not fit the stream");
+    Raise(Error("configuration: a text of " + std::to_string(text.size()) + " bytes does not fit the stream"));
   out.Write(static_cast<std::int32_t>(text.size()));
   out.WriteText(text);
 }

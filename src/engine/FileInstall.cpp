@@ -29,32 +29,60 @@ bool IsInstallItem(const TCOMPILE_FILE_DATA& item) {
 
 // A file being written beside its target under a temporary name. Unless it
 // was moved over the target, it is deleted when this object ends, so that
-// an error or an abandoned file leaves nothing half-written behind.
+// an error or an abandoned file leaves nothing half-written behind; a
+// program that ends on an error without unwinding deletes it through
+// DiscardUnfinishedFile.
 class PendingFile {
  public:
   explicit PendingFile(const std::string& target)
-      : target_(target), path_(FolderOf(target) + "\\~" + NewGuidName() + ".tmp") {}
+      : target_(target), path_(FolderOf(target) + "\\~" + NewGuidName() + ".tmp") {
+    current = this;
+  }
   ~PendingFile() {
-    if (!moved_) DeleteFileW(GbkToWide(path_).c_str());
+    Discard();
+    current = nullptr;
   }
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
   const std::string& Path() const { return path_; }
+  // Creates the temporary file; false, with the system's error code, when it cannot be.
+  bool Create(unsigned long& error) {
+    File file;
+    if (!File::TryCreate(path_, file, error)) return false;
+    output_ = std::make_unique<OutputFile>(std::move(file));
+    return true;
+  }
+  OutputFile& Output() { return *output_; }
   // Replaces the target by the written file; false when the target refuses.
   bool MoveOverTarget() {
+    output_.reset();
     moved_ = MoveFileExW(GbkToWide(path_).c_str(), GbkToWide(target_).c_str(),
                          MOVEFILE_REPLACE_EXISTING) != FALSE;
     return moved_;
   }
+  void Discard() {
+    output_.reset();
+    if (!moved_) DeleteFileW(GbkToWide(path_).c_str());
+    moved_ = true;
+  }
+
+  static PendingFile* current;  // the one being written, if any
 
  private:
   std::string target_;
   std::string path_;
+  std::unique_ptr<OutputFile> output_;
   bool moved_ = false;
 };
 
+PendingFile* PendingFile::current = nullptr;
+
 }  // namespace
+
+void DiscardUnfinishedFile() {
+  if (PendingFile::current) PendingFile::current->Discard();
+}
 
 void TInstallWizard::ResolveTargets() {
   TCompileInfo& config = CompileInfo();
@@ -111,20 +139,17 @@ bool TInstallWizard::ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique
     return false;
   }
   PendingFile pending(item.Path);
-  std::unique_ptr<OutputFile> target;
-  try {
-    target = std::make_unique<OutputFile>(pending.Path());
-  } catch (const FileError&) {
-    if (present) throw;
+  unsigned long error = 0;
+  if (!pending.Create(error)) {
+    if (present) Raise(FileError("open", pending.Path(), error));
     SkipBusyFile(item);
     return false;
   }
   if (fromMedia_) {
-    if (!CopyFromVolumes(item.Index, *target, packageStream)) return false;
+    if (!CopyFromVolumes(item.Index, pending.Output(), packageStream)) return false;
   } else {
-    CopyFromPackage(item.Index, *target, *packageStream);
+    CopyFromPackage(item.Index, pending.Output(), *packageStream);
   }
-  target.reset();
   // Held open by another program between the test and now.
   if (!pending.MoveOverTarget()) {
     SkipBusyFile(item);

@@ -123,13 +123,7 @@ void TInstallWizard::RunAfterCopy(const TCOMPILE_FILE_DATA& item) {
   if (Has(item, kFlagRunKey)) SetRunAtStartup(item.Path);
   if (Has(item, kFlagRegisterServer)) RegisterServer(item.Path, true);
   if (Has(item, kFlagInstallService)) RegisterService(item.Path, true);
-  if (Has(item, kFlagOpenAfterCopy)) {
-    try {
-      CurrentLauncher().OpenOrRunElevated(item.Path, osVersion_.dwMajorVersion);
-    } catch (const SilentAbort&) {
-      // The user refused elevation: only this file is not run.
-    }
-  }
+  if (Has(item, kFlagOpenAfterCopy)) CurrentLauncher().OpenOrRunElevated(item.Path, osVersion_.dwMajorVersion);
   if (Has(item, kFlagRegistryScript)) {
     ImportRegFile(item.Path);
     DeleteFileIfExists(item.Path);

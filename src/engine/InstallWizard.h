@@ -25,6 +25,10 @@ inline constexpr const char* kInsertDiscMessage = "请插入下一张光盘！";
 // How many times a missing volume is looked for, with a prompt after each miss.
 inline constexpr int kVolumeLookups = 3;
 
+// Closes and deletes the product file being written, if any: for a program
+// that ends on an error without unwinding, which would leave it behind.
+void DiscardUnfinishedFile();
+
 class TInstallWizard : public TCustomInstallWizard {
  public:
   TInstallWizard();

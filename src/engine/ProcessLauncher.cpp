@@ -52,10 +52,11 @@ void ShellProcessLauncher::StartCommand(const std::string& commandLine) {
 }
 
 void ShellProcessLauncher::OpenOrRunElevated(const std::string& path, unsigned long osMajorVersion) {
+  std::uint32_t exitCode;
   if (osMajorVersion < 6)
     OpenWithShell(path);
   else
-    RunElevatedAndWait(path, "");
+    TryRunElevatedAndWait(path, "", exitCode);  // refused: only this file is not run
 }
 
 ProcessLauncher& CurrentLauncher() {

@@ -18,7 +18,8 @@ class ProcessLauncher {
   virtual void ExecuteAndWait(const std::string& file, const std::string& parameters) = 0;
   // Starts a command line, normal window, without waiting.
   virtual void StartCommand(const std::string& commandLine) = 0;
-  // Before Windows 6: shell "Open"; from Windows 6 on: run elevated and wait.
+  // Before Windows 6: shell "Open"; from Windows 6 on: run elevated and
+  // wait. A refused elevation skips the file.
   virtual void OpenOrRunElevated(const std::string& path, unsigned long osMajorVersion) = 0;
 };
 

@@ -22,8 +22,8 @@ void RegistryKey::Write(const std::string& name, DWORD type, const BYTE* data, D
   std::wstring wideName = GbkToWide(name);
   LONG result = RegSetValueExW(key_, wideName.empty() ? nullptr : wideName.c_str(), 0, type, data, size);
   if (result != ERROR_SUCCESS)
-    throw RegistryWriteError("the registry refused the value \"" + name + "\" (error " +
-                             std::to_string(result) + ")");
+    Raise(RegistryWriteError("the registry refused the value \"" + name + "\" (error " +
+                             std::to_string(result) + ")"));
 }
 
 void RegistryKey::WriteString(const std::string& name, const std::string& value) {

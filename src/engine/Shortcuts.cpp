@@ -188,7 +188,7 @@ std::string CreateUrlShortcut(const std::string& name, const std::string& addres
                                                : folder + "\\" + name + ".url";
   DeleteFileIfExists(path);
   if (!WriteWholeFile(path, text))
-    throw Error("cannot write the internet shortcut \"" + path + "\"");
+    Raise(Error("cannot write the internet shortcut \"" + path + "\""));
   return path;
 }
 

@@ -13,7 +13,7 @@ constexpr std::string_view kUninstallWord = "卸载";  // two GBK characters, fo
 
 void WriteProgramFile(const std::string& path, const std::vector<std::uint8_t>& image) {
   if (!WriteWholeFile(path, std::string(image.begin(), image.end())))
-    throw Error("cannot write the uninstall program \"" + path + "\"");
+    Raise(Error("cannot write the uninstall program \"" + path + "\""));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ bool TCustomUnsLib::WriteUninstallKey(const UninstallKeyValues& values) {
 void TCustomUnsLib::SaveToFile(const std::string& path) {
   std::vector<std::uint8_t> bytes = EncodeUninstallFile(data_);
   if (!WriteWholeFile(path, std::string(bytes.begin(), bytes.end())))
-    throw Error("cannot write the uninstall data file \"" + path + "\"");
+    Raise(Error("cannot write the uninstall data file \"" + path + "\""));
 }
 
 }  // namespace anz

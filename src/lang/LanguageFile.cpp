@@ -41,11 +41,7 @@ LanguageFile::LanguageFile(std::string_view text) { Parse(text); }
 bool LanguageFile::Load(const std::string& path) {
   sections_.clear();
   std::string bytes;
-  try {
-    bytes = ReadFileBytes(path);
-  } catch (const FileError&) {
-    return false;
-  }
+  if (!TryReadFileBytes(path, bytes)) return false;
   Parse(bytes);
   return true;
 }

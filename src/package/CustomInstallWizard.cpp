@@ -51,8 +51,13 @@ std::unique_ptr<ByteSource> TCustomInstallWizard::OpenVolume(std::uint32_t volum
 
 void TCustomInstallWizard::LoadPackage(const Callback& onChooseLanguage, const Callback& onShowLoading,
                                        const Callback& onCloseLoading) {
-  packageStream_ = OpenPackage();
-  try {
+  {
+    // The package is closed however this block is left.
+    struct ClosePackage {
+      std::unique_ptr<ByteSource>& Stream;
+      ~ClosePackage() { Stream.reset(); }
+    } closePackage{packageStream_};
+    packageStream_ = OpenPackage();
     trailer_ = ReadTrailer(*packageStream_);
     if (trailer_.PackageMarker != 0) {
       ReadHeaderBlock(*packageStream_);
@@ -60,11 +65,7 @@ void TCustomInstallWizard::LoadPackage(const Callback& onChooseLanguage, const C
       ExtractSupportFiles();
       ChooseLanguage(onChooseLanguage);
     }
-  } catch (...) {
-    packageStream_.reset();
-    throw;
   }
-  packageStream_.reset();
   AfterPackageClosed();
   if (onCloseLoading) onCloseLoading();
 }
@@ -90,11 +91,12 @@ std::string TCustomInstallWizard::WriteTempLibrary(const std::vector<std::uint8_
 
 // While loading, mode 2 loads the UnpackLibrary afresh for every block.
 void TCustomInstallWizard::UnpackWithFreshLoader(const std::uint8_t* data, std::size_t size,
-                                                 const InflateSink& sink) const {
-  TZipDLL loader;
-  if (!loader.LoadUnpackLibrary(unpackLibraryPath_))
-    throw FormatError("package: the UnpackLibrary " + unpackLibraryPath_ + " cannot be loaded");
-  loader.UnpackBuffer(data, static_cast<std::uint32_t>(size), codecLibraryPath_, sink);
+                                                 const InflateSink& sink) {
+  freshLoader_ = std::make_unique<TZipDLL>();
+  if (!freshLoader_->LoadUnpackLibrary(unpackLibraryPath_))
+    Raise(FormatError("package: the UnpackLibrary " + unpackLibraryPath_ + " cannot be loaded"));
+  freshLoader_->UnpackBuffer(data, static_cast<std::uint32_t>(size), codecLibraryPath_, sink);
+  freshLoader_.reset();
 }
 
 // Each block is decoded straight into the output file: stored bytes as they
@@ -174,7 +176,7 @@ void TCustomInstallWizard::ExtractSupportFiles() {
   supportFolder_ = TempFolderPath() + NewGuidName();
   ProcessTempFiles().AddFolder(supportFolder_);
   if (!CreateFolderChain(supportFolder_))
-    throw FormatError("package: cannot create the folder " + supportFolder_);
+    Raise(FormatError("package: cannot create the folder " + supportFolder_));
 
   BytesTotal = 0;
   for (const TCOMPILE_FILE_DATA& item : compileInfo_.FileItems())
@@ -190,7 +192,7 @@ void TCustomInstallWizard::ExtractSupportFiles() {
     if (item.Kind == kComponentFile) {
       std::string subfolder = supportFolder_ + "\\" + FileNameOf(FolderOf(source));
       ProcessTempFiles().AddFolder(subfolder);
-      if (!CreateFolderChain(subfolder)) throw FormatError("package: cannot create the folder " + subfolder);
+      if (!CreateFolderChain(subfolder)) Raise(FormatError("package: cannot create the folder " + subfolder));
       target = subfolder + "\\" + FileNameOf(source);
     } else {
       target = supportFolder_ + "\\" + FileNameOf(source);

@@ -115,7 +115,7 @@ class TCustomInstallWizard {
   using BlockUnpacker = std::function<void(const std::uint8_t* data, std::size_t size, const InflateSink& sink)>;
   void CopyBlocks(std::uint32_t offset, std::uint32_t length, OutputFile& output, const ByteSource& source,
                   const BlockUnpacker& unpack, const ProgressHandler& progress);
-  void UnpackWithFreshLoader(const std::uint8_t* data, std::size_t size, const InflateSink& sink) const;
+  void UnpackWithFreshLoader(const std::uint8_t* data, std::size_t size, const InflateSink& sink);
 
   TCompileInfo compileInfo_;
   std::vector<ChunkEntry> chunks_;
@@ -124,6 +124,9 @@ class TCustomInstallWizard {
   std::string musicLibraryPath_;
   std::string codecLibraryPath_;
   std::unique_ptr<TZipDLL> zipDll_;
+  // The loader of one block while loading (a member, so that freeing the
+  // wizard unloads its libraries whatever ends the block).
+  std::unique_ptr<TZipDLL> freshLoader_;
   std::vector<std::uint8_t> uninstallerImage_;
   // Every block read from the package goes through this one buffer.
   std::vector<std::uint8_t> blockBuffer_;

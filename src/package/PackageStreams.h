@@ -20,15 +20,25 @@ bool HasMediaResource(HMODULE module);
 // Its bytes; throws FormatError when the resource is missing.
 std::unique_ptr<ByteSource> OpenMediaResource(HMODULE module);
 
-// A file created anew (an existing one is truncated). Throws FileError
+// A file created anew (an existing one is truncated). Raises FileError
 // naming the path when it cannot be created or written.
 class OutputFile {
  public:
-  explicit OutputFile(const std::string& path) : file_(File::Create(path)) {}
+  explicit OutputFile(const std::string& path);
+  explicit OutputFile(File file);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
   void Write(const std::uint8_t* data, std::size_t n) { file_.Write(data, n); }
+
+  // Closes every output file still open: for a program that ends on an
+  // error without unwinding, which could not delete them otherwise.
+  static void CloseAll();
 
  private:
   File file_;
+  OutputFile* next_;  // the open ones form a list
 };
 
 // Writes `bytes` to a new file at `path`.

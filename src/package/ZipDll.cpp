@@ -75,10 +75,10 @@ void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, std::ve
 void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, const std::string& codecPath,
                            const std::function<void(const std::uint8_t* data, std::size_t size)>& use) {
   if (!unpackModule_)
-    throw Error("the unpack library is not loaded (\"" + unpackPath_ + "\")");
+    Raise(Error("the unpack library is not loaded (\"" + unpackPath_ + "\")"));
   auto unpack = reinterpret_cast<UnMxZipBuffProc>(FindExport(unpackModule_, helper::kUnMxZipBuff));
   if (!unpack)
-    throw Error("the unpack library \"" + unpackPath_ + "\" has no " + helper::kUnMxZipBuff);
+    Raise(Error("the unpack library \"" + unpackPath_ + "\" has no " + helper::kUnMxZipBuff));
 
   if (codecPath != codecPath_ || !codecModule_) {
     Unload(codecModule_);
@@ -96,8 +96,8 @@ void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, const s
     }
   } free{buffer};
   if (status != helper::kOk || !buffer)
-    throw Error("a compressed block of " + std::to_string(length) + " bytes does not decode: " +
-                             (status != helper::kOk ? DescribeUnpackStatus(status) : "no buffer was returned"));
+    Raise(Error("a compressed block of " + std::to_string(length) + " bytes does not decode: " +
+                             (status != helper::kOk ? DescribeUnpackStatus(status) : "no buffer was returned")));
   use(buffer, produced);
 }
 

@@ -40,38 +40,26 @@ bool DeleteFileIfExists(const std::string& path) {
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-  try {
-    WriteFileBytes(path, bytes.data(), bytes.size());
-    return true;
-  } catch (const FileError&) {
-    return false;
-  }
+  return TryWriteFileBytes(path, bytes.data(), bytes.size());
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  try {
-    bytes = ReadFileBytes(path);
-    return true;
-  } catch (const FileError&) {
-    bytes.clear();
-    return false;
-  }
-}
+bool ReadWholeFile(const std::string& path, std::string& bytes) { return TryReadFileBytes(path, bytes); }
 
 bool ReadFirstLine(const std::string& path, std::string& line) {
-  try {
-    File file = File::OpenForReading(path);
-    std::string bytes;
-    char buffer[4096];
-    while (std::size_t got = file.ReadSome(buffer, sizeof buffer)) {
-      bytes.append(buffer, got);
-      if (bytes.find_first_of("\r\n") != std::string::npos || bytes.size() > 65536) break;
-    }
-    line = bytes.substr(0, bytes.find_first_of("\r\n"));
-    return true;
-  } catch (const FileError&) {
-    return false;
+  File file;
+  unsigned long error = 0;
+  if (!File::TryOpenForReading(path, file, error)) return false;
+  std::string bytes;
+  char buffer[4096];
+  std::size_t got = 0;
+  bool read;
+  while ((read = file.TryReadSome(buffer, sizeof buffer, got, error)) && got > 0) {
+    bytes.append(buffer, got);
+    if (bytes.find_first_of("\r\n") != std::string::npos || bytes.size() > 65536) break;
   }
+  if (!read) return false;
+  line = bytes.substr(0, bytes.find_first_of("\r\n"));
+  return true;
 }
 
 }  // namespace anz

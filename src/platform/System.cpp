@@ -25,6 +25,13 @@ void ProcessPendingMessages() {
 }
 
 std::uint32_t RunElevatedAndWait(const std::string& program, const std::string& parameters) {
+  std::uint32_t exitCode = 0;
+  if (!TryRunElevatedAndWait(program, parameters, exitCode)) Raise(SilentAbort());
+  return exitCode;
+}
+
+bool TryRunElevatedAndWait(const std::string& program, const std::string& parameters, std::uint32_t& exitCode) {
+  exitCode = 0;
   std::wstring file = GbkToWide(program);
   std::wstring params = GbkToWide(parameters);
   SHELLEXECUTEINFOW sei{};
@@ -37,9 +44,9 @@ std::uint32_t RunElevatedAndWait(const std::string& program, const std::string& 
   sei.lpDirectory = nullptr;
   sei.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&sei)) {
-    if (GetLastError() == ERROR_CANCELLED) throw SilentAbort();
+    if (GetLastError() == ERROR_CANCELLED) return false;
   }
-  if (!sei.hProcess) return 0;
+  if (!sei.hProcess) return true;
   DWORD result;
   do {
     ProcessPendingMessages();
@@ -49,7 +56,8 @@ std::uint32_t RunElevatedAndWait(const std::string& program, const std::string& 
   DWORD code = 0;
   GetExitCodeProcess(sei.hProcess, &code);
   CloseHandle(sei.hProcess);
-  return code;
+  exitCode = code;
+  return true;
 }
 
 void OpenWithShell(const std::string& path) {

@@ -10,11 +10,11 @@
 
 namespace anz {
 
-// Thrown when the user refuses elevation: the operation in progress is
+// Raised when the user refuses elevation: the operation in progress is
 // abandoned without a message.
 class SilentAbort : public Error {
  public:
-  SilentAbort() : Error("elevation refused") {}
+  SilentAbort() : Error("elevation refused", true) {}
 };
 
 // Fills `info` (dwOSVersionInfoSize set to the ANSI record size, 148).
@@ -25,8 +25,10 @@ void ProcessPendingMessages();
 
 // Runs `program` with the "runas" verb and waits for it while keeping the
 // windows alive. Returns the exit code (0 when no process was started).
-// Throws SilentAbort when the user refuses elevation.
+// Raises SilentAbort when the user refuses elevation.
 std::uint32_t RunElevatedAndWait(const std::string& program, const std::string& parameters);
+// The same, returning false when the user refuses elevation.
+bool TryRunElevatedAndWait(const std::string& program, const std::string& parameters, std::uint32_t& exitCode);
 
 // Shell "Open" with the file's own folder as working folder, normal window.
 void OpenWithShell(const std::string& path);

@@ -18,7 +18,15 @@ const wchar_t* const kFontProperty = L"AnzFont";
 // A label's flags, kept in its window's user data.
 constexpr LONG_PTR kAutoWidth = 1, kAutoHeight = 2;
 
+#if defined(__cpp_exceptions)
 std::exception_ptr pendingError;
+#endif
+bool handlersStopped = false;
+
+bool IsPainting(UINT message) {
+  return message == WM_PAINT || message == WM_ERASEBKGND || message == WM_PRINTCLIENT || message == WM_DRAWITEM ||
+         (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC);
+}
 
 // Done before the first window, not at start-up: a silent install builds no
 // window, and under Wine the first one costs the start of the desktop.
@@ -210,6 +218,7 @@ std::string WindowTextGbk(HWND window) {
   return WideToGbk(text);
 }
 
+#if defined(__cpp_exceptions)
 void KeepPendingError() {
   if (!pendingError) pendingError = std::current_exception();
 }
@@ -220,6 +229,14 @@ void RethrowPendingError() {
   pendingError = nullptr;
   std::rethrow_exception(error);
 }
+#else
+// Built without exceptions, an error ends the program where it is raised.
+void KeepPendingError() {}
+bool HasPendingError() { return false; }
+void RethrowPendingError() {}
+#endif
+
+void StopFormHandlers() { handlersStopped = true; }
 
 Form::~Form() {
   if (handle_ && IsWindow(handle_)) {
@@ -397,12 +414,18 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!form || form->handle_ != window) return DefWindowProcW(window, message, wParam, lParam);
+  if (handlersStopped && !IsPainting(message))  // nor does anything close behind the message
+    return message == WM_CLOSE ? 0 : DefWindowProcW(window, message, wParam, lParam);
+#if defined(__cpp_exceptions)
   try {
     return form->HandleMessage(message, wParam, lParam);
   } catch (...) {
     KeepPendingError();
     return 0;
   }
+#else
+  return form->HandleMessage(message, wParam, lParam);
+#endif
 }
 
 }  // namespace anz

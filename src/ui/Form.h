@@ -99,4 +99,9 @@ void KeepPendingError();
 bool HasPendingError();
 void RethrowPendingError();
 
+// From now on the forms only paint themselves; every other message goes to
+// the system's default handling: for a program ending on an error, whose
+// message box must not run any page's code (a timer, a click) behind it.
+void StopFormHandlers();
+
 }  // namespace anz

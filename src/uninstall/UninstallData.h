@@ -75,7 +75,7 @@ std::vector<std::uint8_t> EncodeUninstallFile(UninstallData& data);
 
 // Reads a whole data file. A short, damaged or inconsistent file (a count,
 // length or position that does not match the body, a stream that does not
-// inflate) goes to FormatFailure (ByteIo.h), which throws FormatError naming
+// inflate) goes to FormatFailure (ByteIo.h), which raises FormatError naming
 // the problem in every program built with exceptions.
 UninstallData DecodeUninstallFile(const std::uint8_t* bytes, std::size_t size);
 

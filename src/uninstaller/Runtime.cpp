@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <new>
 
+#include "base/Errors.h"
 #include "uninstaller/Uninstaller.h"
 
 namespace {
@@ -52,7 +53,7 @@ void __throw_invalid_argument(const char*) { OutOfMemory(); }
 
 namespace anz {
 
-void FormatFailure(const std::string& message) { ReportDamagedData(message); }
-void InflateFailure(const char* message) { ReportDamagedData(message); }
+// The only errors its code raises are those of damaged data.
+void EndOnError(const Error& error) { ReportDamagedData(error.what()); }
 
 }  // namespace anz

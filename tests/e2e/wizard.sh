@@ -198,18 +198,37 @@ expect_eq "cancel: Setup.exe ends" 0 "$SETUP_RC"
 [ -e "$prefix/drive_c/anz-wizard" ] && fail "cancel: something was installed"
 
 # --- 3. An error in the run: reported over the wizard, which then closes ----
-# A byte flipped inside big.bin's stored deflate block fails its checksum.
-python3 - "$WORK/Setup.exe" "$src/big.bin" "$WORK/Damaged.exe" <<'PY'
+# A damaged file in a package: "flip" changes a byte inside the file's stored
+# deflate block, which then fails its checksum; "header" gives the mode-2
+# block that stores the file a version no decoder accepts.
+damage() {  # flip|header setup damaged-copy source-file
+  python3 - "$@" <<'PY'
 import sys
-setup, big, out = (open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read(), sys.argv[3])
-at = setup.find(big[150000:150064])
-assert at > 0, "big.bin is not stored verbatim"
-data = bytearray(setup)
-data[at + 10] ^= 0xFF
+how, setup, out, source = sys.argv[1:5]
+data, content = bytearray(open(setup, 'rb').read()), open(source, 'rb').read()
+if how == "flip":
+    at = data.find(content[150000:150064])
+    assert at > 0, source + " is not stored verbatim"
+    data[at + 10] ^= 0xFF
+else:
+    at = data.find(content[:64])
+    assert at >= 14 and data[at - 14] == 0, source + " is not a stored mode-2 block"
+    data[at - 14] = 2
 open(out, 'wb').write(data)
 PY
+}
+# Nothing of the run is left behind: neither the unfinished product file beside
+# its target nor the helper libraries and the component in the temporary
+# folder (only the marker the component wrote there when it ran).
+temp_files() { find "$(prefix_temp "$1")" -type f ! -name '*.ran' | sort; }
+expect_no_leftovers() {  # what prefix temp-files-before
+  expect_eq "$1: an unfinished file left" "" "$(find "$2/drive_c/anz-wizard" -name '~*.tmp' 2>/dev/null)"
+  expect_eq "$1: temporary files left" "$3" "$(temp_files "$2")"
+}
+damage flip "$WORK/Setup.exe" "$WORK/Damaged.exe" "$src/big.bin"
 prefix=$WORK/win7-error
 fresh_prefix "$BIN/../wine/win7" "$prefix"
+temp_before=$(temp_files "$prefix")
 start_setup "$prefix" "$WORK/Damaged.exe"
 drive "$prefix" wait "$TITLE" 60 || fail "error: no wizard"
 for _ in 1 2 3; do drive "$prefix" click "$TITLE" bNext; sleep 0.5; done
@@ -221,6 +240,38 @@ drive "$prefix" answer "$PRODUCT" ok
 wait_setup_end 60
 expect_eq "error: exit code" 2 "$SETUP_RC"
 [ -f "$prefix/drive_c/anz-wizard/$PRODUCT/app.exe.ran" ] && fail "error: an end action ran"
+expect_no_leftovers error "$prefix" "$temp_before"
+
+# --- 3b. Errors in setups without pages (silent runs) -----------------------
+# A product file while it is written, and a support file (the readme
+# document) while the package loads, in mode 1 and in mode 2. The message
+# has the product's name as its caption once loading is over, none before.
+head -c 300000 /dev/urandom >"$src/noise.bin"
+while IFS='|' read -r -u 3 name mode how file caption; do
+  [ "$caption" = product ] && caption=$PRODUCT || caption=""
+  sed -e '/^pages = /d' -e "s/^compression = .*/compression = $mode/" \
+    -e 's|document = "src/readme.txt"|document = "src/noise.bin"|' "$WORK/setup.toml" >"$WORK/$name.toml"
+  "$NATIVE/setup-build" "$WORK/$name.toml" -o "$WORK/$name.exe" --stub "$BIN/Setup.exe" --helpers "$BIN" \
+    >"$WORK/build-$name.log" 2>&1 || { cat "$WORK/build-$name.log"; fail "setup-build ($name)"; continue; }
+  damage "$how" "$WORK/$name.exe" "$WORK/$name-damaged.exe" "$src/$file" || { fail "$name: not damaged"; continue; }
+  prefix=$WORK/win7-$name
+  fresh_prefix "$BIN/../wine/win7" "$prefix"
+  temp_before=$(temp_files "$prefix")
+  start_setup "$prefix" "$WORK/$name-damaged.exe"
+  drive "$prefix" wait "$caption" 120 || fail "$name: no message"
+  drive "$prefix" dump "$caption" >"$dump.$name"
+  grep -q "安装程序遇到错误，安装未能完成。" "$dump.$name" ||
+    fail "$name: another message: $(cut -f7 "$dump.$name" | tr '\n' '|')"
+  drive "$prefix" dump "$TITLE" >/dev/null 2>&1 && fail "$name: a wizard showed"
+  drive "$prefix" answer "$caption" ok
+  wait_setup_end 60
+  expect_eq "$name: exit code" 2 "$SETUP_RC"
+  expect_no_leftovers "$name" "$prefix" "$temp_before"
+done 3<<'CASES'
+silent-product|1|flip|big.bin|product
+silent-support|1|flip|noise.bin|none
+silent-mode2|2|header|noise.bin|none
+CASES
 
 # --- 4. 144 DPI: everything scaled, nothing cut ------------------------------
 prefix=$WORK/win7-144

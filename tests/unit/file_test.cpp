@@ -104,6 +104,79 @@ TEST_F(FileTest, EachFailingCallThrowsFileErrorNamingTheFile) {
   }
 }
 
+// Code that goes on after a failure (a busy product file, an optional
+// picture) uses the Try calls: they must return the failure, never raise it
+// (a program built without exceptions would end), and never report success.
+TEST_F(FileTest, TheTryCallsReturnEachFailureInsteadOfRaisingIt) {
+  const std::string missing = NewPath(".missing");
+  const std::string inMissingFolder = NewPath(std::string(1, kSeparator) + "x.bin");
+  struct Case {
+    const char* what;
+    // Returns the call's answer and sets `error` to the system's code.
+    std::function<bool(unsigned long& error)> call;
+  };
+  const Case cases[] = {
+      {"open a missing file",
+       [&](unsigned long& error) {
+         File file;
+         return File::TryOpenForReading(missing, file, error);
+       }},
+      {"create in a missing folder",
+       [&](unsigned long& error) {
+         File file;
+         return File::TryCreate(inMissingFolder, file, error);
+       }},
+#ifndef _WIN32
+      {"write to a full device",
+       [&](unsigned long& error) {
+         File file;
+         if (!File::TryCreate("/dev/full", file, error)) return true;  // the device must open
+         return file.TryWrite("abc", 3, error);
+       }},
+#endif
+  };
+  for (const Case& c : cases) {
+    unsigned long error = 0;
+    bool succeeded = true;
+    EXPECT_NO_THROW(succeeded = c.call(error)) << c.what;
+    EXPECT_FALSE(succeeded) << c.what;
+    EXPECT_NE(error, 0u) << c.what << ": no system error code";
+  }
+  bool written = true;
+  EXPECT_NO_THROW(written = TryWriteFileBytes(inMissingFolder, "x", 1));
+  EXPECT_FALSE(written) << "a whole file written in a missing folder";
+  // A whole-file read that fails leaves no stale bytes behind.
+  for (const std::string& path : {missing, TempFolderPath()}) {
+    std::string bytes = "stale";
+    bool read = true;
+    EXPECT_NO_THROW(read = TryReadFileBytes(path, bytes)) << path;
+    EXPECT_FALSE(read) << path;
+    EXPECT_EQ(bytes, "") << path;
+  }
+}
+
+TEST_F(FileTest, TheTryCallsWriteAndReadLikeTheRaisingOnes) {
+  const std::string path = NewPath(".bin");
+  const std::string bytes = Pattern(100000);
+  ASSERT_TRUE(TryWriteFileBytes(path, bytes.data(), bytes.size()));
+  std::string back;
+  ASSERT_TRUE(TryReadFileBytes(path, back));
+  EXPECT_EQ(back, bytes);
+
+  File file;
+  unsigned long error = 0;
+  ASSERT_TRUE(File::TryCreate(path, file, error));
+  ASSERT_TRUE(file.TryWrite("xyz", 3, error));
+  file = File();  // closes it
+  ASSERT_TRUE(File::TryOpenForReading(path, file, error));
+  char buffer[8];
+  std::size_t got = 0;
+  ASSERT_TRUE(file.TryReadSome(buffer, sizeof buffer, got, error));
+  EXPECT_EQ(std::string(buffer, got), "xyz");
+  ASSERT_TRUE(file.TryReadSome(buffer, sizeof buffer, got, error));
+  EXPECT_EQ(got, 0u) << "the end of the file reads as 0 bytes";
+}
+
 TEST(Errors, DamagedCompressedDataIsAFormatErrorAndEveryErrorIsAnError) {
   const std::uint8_t garbage[] = {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_THROW(InflateBuffer(garbage, sizeof garbage), FormatError);

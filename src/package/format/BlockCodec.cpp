@@ -12,7 +12,7 @@ namespace anz {
 namespace {
 
 [[noreturn]] void UnknownMode(CompressMode mode) {
-  throw FormatError("unknown compression mode " + std::to_string(static_cast<int>(mode)));
+  Raise(FormatError("unknown compression mode " + std::to_string(static_cast<int>(mode))));
 }
 
 }  // namespace
@@ -35,8 +35,8 @@ std::vector<std::uint8_t> DecodeBlock(CompressMode mode, const std::uint8_t* dat
   switch (mode) {
     case CompressMode::Stored:
       if (size > maxOutput)
-        throw FormatError("stored block of " + std::to_string(size) + " bytes is over the limit of " +
-                          std::to_string(maxOutput) + " bytes");
+        Raise(FormatError("stored block of " + std::to_string(size) + " bytes is over the limit of " +
+                          std::to_string(maxOutput) + " bytes"));
       return std::vector<std::uint8_t>(data, data + size);
     case CompressMode::Zlib:
       return InflateBuffer(data, size, maxOutput);
@@ -49,7 +49,7 @@ std::vector<std::uint8_t> DecodeBlock(CompressMode mode, const std::uint8_t* dat
 std::vector<std::vector<std::uint8_t>> EncodeFileBlocks(CompressMode mode, const std::uint8_t* data,
                                                         std::size_t size, std::size_t blockSize,
                                                         const CodecOptions& options) {
-  if (blockSize == 0) throw std::invalid_argument("EncodeFileBlocks: block size 0");
+  if (blockSize == 0) Raise(std::invalid_argument("EncodeFileBlocks: block size 0"));
   std::vector<std::vector<std::uint8_t>> blocks;
   blocks.reserve(size / blockSize + 1);
   for (std::size_t start = 0; start < size; start += blockSize)

@@ -8,7 +8,7 @@ namespace anz {
 namespace {
 
 [[noreturn]] void ThrowTruncated(std::uint64_t at) {
-  throw FormatError("package: block at offset " + std::to_string(at) + " is truncated");
+  Raise(FormatError("package: block at offset " + std::to_string(at) + " is truncated"));
 }
 
 }  // namespace
@@ -22,9 +22,9 @@ void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t 
 void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t length, Bytes& buffer,
                   const std::function<void(Bytes& block)>& onBlock) {
   if (!source.Contains(offset, length))
-    throw FormatError("package: chunk (offset " + std::to_string(offset) + ", length " +
+    Raise(FormatError("package: chunk (offset " + std::to_string(offset) + ", length " +
                       std::to_string(length) + ") lies outside the " + std::to_string(source.Size()) +
-                      "-byte container");
+                      "-byte container"));
   const std::uint64_t end = std::uint64_t(offset) + length;
   std::uint64_t at = offset;
   while (at < end) {
@@ -48,10 +48,10 @@ Bytes DecodeChunkBlock(std::uint8_t mode, Bytes&& block, const UnpackBlock& unpa
     case CompressMode::Zlib:
       return InflateBuffer(block.data(), block.size(), kMaxDecodedBlock);
     case CompressMode::Unpack:
-      if (!unpack) throw FormatError("package: compression mode 2 needs the UnpackLibrary");
+      if (!unpack) Raise(FormatError("package: compression mode 2 needs the UnpackLibrary"));
       return unpack(block.data(), block.size());
   }
-  throw FormatError("package: unknown compression mode " + std::to_string(mode));
+  Raise(FormatError("package: unknown compression mode " + std::to_string(mode)));
 }
 
 void DecodeChunk(const ByteSource& source, std::uint32_t offset, std::uint32_t length,

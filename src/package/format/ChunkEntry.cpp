@@ -24,9 +24,9 @@ std::vector<ChunkEntry> LoadChunkTable(ByteReader& in, std::int32_t count) {
   std::vector<ChunkEntry> table;
   if (count <= 0) return table;
   if (static_cast<std::uint64_t>(count) * ChunkEntry::kSize > in.Remaining())
-    throw FormatError(in.What() + ": chunk table of " + std::to_string(count) + " entries at offset " +
+    Raise(FormatError(in.What() + ": chunk table of " + std::to_string(count) + " entries at offset " +
                       std::to_string(in.Position()) + " does not fit its " +
-                      std::to_string(in.Size()) + " bytes");
+                      std::to_string(in.Size()) + " bytes"));
   table.reserve(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) table.push_back(ChunkEntry::Load(in));
   return table;

@@ -8,8 +8,8 @@ namespace anz {
 
 PackageTrailer ReadTrailer(const ByteSource& container) {
   if (container.Size() < PackageTrailer::kSize)
-    throw FormatError("package: the " + std::to_string(container.Size()) +
-                      "-byte container is too small for its 96-byte trailer");
+    Raise(FormatError("package: the " + std::to_string(container.Size()) +
+                      "-byte container is too small for its 96-byte trailer"));
   std::uint8_t raw[PackageTrailer::kSize];
   container.ReadAt(container.Size() - PackageTrailer::kSize, raw, PackageTrailer::kSize);
   return PackageTrailer::Load(raw);
@@ -18,11 +18,10 @@ PackageTrailer ReadTrailer(const ByteSource& container) {
 Bytes InflateHeaderBlock(const ByteSource& container, const PackageTrailer& trailer) {
   CheckSlice(trailer.HeaderBlock, container.Size(), "header block", "container");
   Bytes compressed = container.ReadBytes(trailer.HeaderBlock.Offset, trailer.HeaderBlock.Size);
-  try {
-    return InflateBuffer(compressed.data(), compressed.size(), kMaxInflatedHeaderBlock);
-  } catch (const InflateError& e) {
-    throw InflateError(std::string("package: header block: ") + e.what());
-  }
+  Bytes header;
+  if (const char* error = InflateInto(compressed.data(), compressed.size(), kMaxInflatedHeaderBlock, header))
+    Raise(InflateError(std::string("package: header block: ") + error));
+  return header;
 }
 
 ContainerContent ReadContainer(const ByteSource& container) {

@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
 
 std::uint32_t ToOffset(std::uint64_t value) {
-  if (value > kMaxOffset) throw std::length_error("package: the container would pass 4 GiB");
+  if (value > kMaxOffset) Raise(std::length_error("package: the container would pass 4 GiB"));
   return static_cast<std::uint32_t>(value);
 }
 
@@ -73,8 +73,8 @@ void MediaChunkWriter::BeginFile(std::uint32_t index) {
 void MediaChunkWriter::AddBlock(const Bytes& block) {
   std::uint64_t framed = FramedSize(block);
   if (framed > limit_)
-    throw std::length_error("package: a block of " + std::to_string(framed) +
-                            " bytes does not fit a volume of " + std::to_string(limit_) + " bytes");
+    Raise(std::length_error("package: a block of " + std::to_string(framed) +
+                            " bytes does not fit a volume of " + std::to_string(limit_) + " bytes"));
   if (bytes_.size() + framed > limit_) {
     // The file's chunk begun in a volume without any of its blocks moves on.
     if (chunkOpen_ && chunks_.back().Length == 0) chunks_.pop_back();

@@ -22,9 +22,9 @@ SliceDescriptor Append(Bytes& block, const Bytes& slice) {
 void CheckSlice(const SliceDescriptor& slice, std::uint64_t size, const char* what,
                 const char* where) {
   if (slice.Offset > size || slice.Size > size - slice.Offset)
-    throw FormatError(std::string("package: ") + what + " (offset " + std::to_string(slice.Offset) +
+    Raise(FormatError(std::string("package: ") + what + " (offset " + std::to_string(slice.Offset) +
                       ", size " + std::to_string(slice.Size) + ") lies outside the " +
-                      std::to_string(size) + "-byte " + where);
+                      std::to_string(size) + "-byte " + where));
 }
 
 HeaderContent SplitHeaderBlock(const Bytes& inflated, const PackageTrailer& trailer) {
@@ -37,9 +37,9 @@ HeaderContent SplitHeaderBlock(const Bytes& inflated, const PackageTrailer& trai
 
   std::uint64_t tableSize = trailer.ChunkCount > 0 ? std::uint64_t(trailer.ChunkCount) * ChunkEntry::kSize : 0;
   if (trailer.ChunkTableOffset > inflated.size() || tableSize > inflated.size() - trailer.ChunkTableOffset)
-    throw FormatError("package: chunk table (offset " + std::to_string(trailer.ChunkTableOffset) + ", " +
+    Raise(FormatError("package: chunk table (offset " + std::to_string(trailer.ChunkTableOffset) + ", " +
                       std::to_string(trailer.ChunkCount) + " entries) lies outside the " +
-                      std::to_string(inflated.size()) + "-byte header block");
+                      std::to_string(inflated.size()) + "-byte header block"));
   ByteReader table(inflated.data(), inflated.size(), "package: header block");
   table.Seek(trailer.ChunkTableOffset);
   content.Chunks = LoadChunkTable(table, trailer.ChunkCount);

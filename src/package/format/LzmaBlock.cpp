@@ -21,7 +21,7 @@ ISzAlloc gAllocator = {AllocateMemory, FreeMemory};
 constexpr std::size_t kFirstOutputGuess = std::size_t(1) << 20;
 
 [[noreturn]] void Damaged(const std::string& why) {
-  throw FormatError("mode-2 block: " + why);
+  Raise(FormatError("mode-2 block: " + why));
 }
 
 // The message of a result other than Ok (EndsEarly and LeftOver are told
@@ -31,7 +31,7 @@ constexpr std::size_t kFirstOutputGuess = std::size_t(1) << 20;
     case LzmaBlockResult::ShortHeader: Damaged("shorter than its 14-byte header");
     case LzmaBlockResult::BadVersion: Damaged("unknown format version");
     case LzmaBlockResult::BadProperties: Damaged("invalid LZMA properties");
-    case LzmaBlockResult::NoMemory: throw std::bad_alloc();
+    case LzmaBlockResult::NoMemory: Raise(std::bad_alloc());
     case LzmaBlockResult::BadEnd: Damaged("the compressed data does not end where the block ends");
     case LzmaBlockResult::EndsEarly: Damaged("the compressed data ends early");
     case LzmaBlockResult::LeftOver: Damaged("bytes left over after the compressed data");
@@ -79,8 +79,8 @@ std::vector<std::uint8_t> EncodeLzmaBlock(const std::uint8_t* data, std::size_t 
   SizeT propertiesSize = LZMA_PROPS_SIZE;
   SRes res = LzmaEncode(out.data() + LzmaBlockHeader::kSize, &streamSize, data, size, &props,
                         properties, &propertiesSize, 0, nullptr, &gAllocator, &gAllocator);
-  if (res == SZ_ERROR_MEM) throw std::bad_alloc();
-  if (res != SZ_OK) throw FormatError("mode-2 block: the LZMA encoder failed (error " + std::to_string(res) + ")");
+  if (res == SZ_ERROR_MEM) Raise(std::bad_alloc());
+  if (res != SZ_OK) Raise(FormatError("mode-2 block: the LZMA encoder failed (error " + std::to_string(res) + ")"));
 
   // Data LZMA does not make smaller is stored as it is.
   const bool stored = streamSize >= size;
