@@ -1,6 +1,10 @@
 # Shared by the end-to-end scripts: run Setup.exe under Wine and read traces.
 # Each script gets: the build folder's bin/ and the scripts/ folder.
-set -euo pipefail
+set -Eeuo pipefail
+# A command that fails outside a check ends the script: say which, and where
+# (not from inside a command substitution, whose failure may be expected).
+trap 'e2e_status=$?; [ "$BASH_SUBSHELL" -ne 0 ] ||
+  echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" ended with status $e2e_status" >&2' ERR
 
 E2E_FAILS=0
 
