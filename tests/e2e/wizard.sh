@@ -254,7 +254,7 @@ while IFS='|' read -r -u 3 name mode how file caption; do
   "$NATIVE/setup-build" "$WORK/$name.toml" -o "$WORK/$name.exe" --stub "$BIN/Setup.exe" --helpers "$BIN" \
     >"$WORK/build-$name.log" 2>&1 || { cat "$WORK/build-$name.log"; fail "setup-build ($name)"; continue; }
   damage "$how" "$WORK/$name.exe" "$WORK/$name-damaged.exe" "$src/$file" || { fail "$name: not damaged"; continue; }
-  prefix=$WORK/win7-$name
+  prefix=$WORK/win7-$name fails_before=$E2E_FAILS
   fresh_prefix "$BIN/../wine/win7" "$prefix"
   temp_before=$(temp_files "$prefix")
   start_setup "$prefix" "$WORK/$name-damaged.exe"
@@ -267,6 +267,11 @@ while IFS='|' read -r -u 3 name mode how file caption; do
   wait_setup_end 60
   expect_eq "$name: exit code" 2 "$SETUP_RC"
   expect_no_leftovers "$name" "$prefix" "$temp_before"
+  # A prefix is most of a gigabyte: only a failed case keeps its own.
+  if [ "$E2E_FAILS" -eq "$fails_before" ]; then
+    WINEPREFIX=$prefix /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+    rm -rf "$prefix"
+  fi
 done 3<<'CASES'
 silent-product|1|flip|big.bin|product
 silent-support|1|flip|noise.bin|none
