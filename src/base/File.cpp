@@ -140,11 +140,13 @@ void File::ReadAt(std::uint64_t offset, void* out, std::size_t n) const {
   while (n > 0) {
     std::size_t want = std::min(n, kMaxPiece);
 #ifdef _WIN32
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    // Positioning and then reading: an offset given with the read costs a
+    // call to the Wine server per read.
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(H(handle_), at, nullptr, FILE_BEGIN)) Raise(FileError("read", path_, LastError()));
     DWORD got = 0;
-    if (!ReadFile(H(handle_), to, static_cast<DWORD>(want), &got, &at)) {
+    if (!ReadFile(H(handle_), to, static_cast<DWORD>(want), &got, nullptr)) {
       if (GetLastError() == ERROR_HANDLE_EOF) got = 0;
       else Raise(FileError("read", path_, LastError()));
     }

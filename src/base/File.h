@@ -44,6 +44,9 @@ class File {
   // when nothing was written and the system gave no reason), on failure.
   bool TryReadSome(void* out, std::size_t n, std::size_t& got, unsigned long& error);
   bool TryWrite(const void* data, std::size_t n, unsigned long& error);
+  // The system's handle (a HANDLE on Windows), for the calls this class does
+  // not wrap, such as setting the file's times.
+  std::intptr_t NativeHandle() const { return handle_; }
 
  private:
   File(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}

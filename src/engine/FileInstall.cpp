@@ -6,6 +6,7 @@
 
 #include "base/Errors.h"
 #include "config/Records.h"
+#include "engine/FileStamps.h"
 #include "engine/FileTargets.h"
 #include "engine/InstallWizard.h"
 #include "engine/ProcessLauncher.h"
@@ -61,6 +62,10 @@ class PendingFile {
                          MOVEFILE_REPLACE_EXISTING) != FALSE;
     return moved_;
   }
+  // The attributes and last-write time the final pass would give the target.
+  bool Stamp(std::uint16_t flags, double fileTime) {
+    return ApplyFileStamps(reinterpret_cast<void*>(output_->NativeHandle()), flags, fileTime);
+  }
   void Discard() {
     output_.reset();
     if (!moved_) DeleteFileW(GbkToWide(path_).c_str());
@@ -106,6 +111,7 @@ void TInstallWizard::CopyFiles(std::unique_ptr<ByteSource>& packageStream) {
   const std::vector<TCOMPILE_FILE_DATA>& items = CompileInfo().FileItems();
   fromMedia_ = HasMediaPackage();
   knownFolder_.clear();
+  stampedWhenCopied_.assign(items.size(), false);
   for (const TCOMPILE_FILE_DATA& item : items) {
     if (item.Kind == kProductFolder) EnsureFolder(item);
     if (item.Kind == kProductFile && (item.Flags & kFlagOverwrite)) BytesTotal += item.Size;
@@ -150,11 +156,19 @@ bool TInstallWizard::ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique
   } else {
     CopyFromPackage(item.Index, pending.Output(), *packageStream);
   }
+  // The final pass's attributes and time, set while the file is open: that
+  // pass then leaves the file alone instead of opening it once more. A
+  // registry script gets none (it is imported and deleted there), and a
+  // read-only file gets them there, so that a temporary file the move
+  // refuses can still be deleted.
+  const bool stamped = !(item.Flags & (kFlagRegistryScript | kFlagReadOnly)) &&
+                       pending.Stamp(item.Flags, item.FileTime);
   // Held open by another program between the test and now.
   if (!pending.MoveOverTarget()) {
     SkipBusyFile(item);
     return false;
   }
+  if (stamped) stampedWhenCopied_[static_cast<std::size_t>(&item - CompileInfo().FileItems().data())] = true;
   return true;
 }
 

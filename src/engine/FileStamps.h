@@ -14,7 +14,14 @@ void SetItemAttributes(const std::string& path, std::uint16_t flags, bool reset)
 
 // The last-write time of a file from a day count in local time, through its
 // MS-DOS form (even seconds). Creation and access times stay; a day count
-// outside the years 1980 to 2107 sets nothing.
+// outside the years 1980 to 2107 sets nothing. A read-only file gets it too.
 void SetFileWriteTime(const std::string& path, double fileTime);
+
+// SetItemAttributes (not reset) and then SetFileWriteTime, in one opening of
+// the file.
+void ApplyFileStamps(const std::string& path, std::uint16_t flags, double fileTime);
+// The same through a handle open for writing; false when the system cannot
+// set attributes through a handle (Windows XP) or refuses, having set nothing.
+bool ApplyFileStamps(void* openFile, std::uint16_t flags, double fileTime);
 
 }  // namespace anz

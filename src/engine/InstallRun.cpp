@@ -110,16 +110,17 @@ void TInstallWizard::UnregisterExisting() {
 }
 
 void TInstallWizard::FinishFileItems() {
-  for (const TCOMPILE_FILE_DATA& item : CompileInfo().FileItems()) {
-    if (item.Kind == kProductFile)
-      RunAfterCopy(item);
-    else if (item.Kind == kProductFolder)
-      SetItemAttributes(item.Path, item.Flags, false);
+  const std::vector<TCOMPILE_FILE_DATA>& items = CompileInfo().FileItems();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].Kind == kProductFile)
+      RunAfterCopy(items[i], i < stampedWhenCopied_.size() && stampedWhenCopied_[i]);
+    else if (items[i].Kind == kProductFolder)
+      SetItemAttributes(items[i].Path, items[i].Flags, false);
   }
 }
 
 // Every product file, installed in this run or not.
-void TInstallWizard::RunAfterCopy(const TCOMPILE_FILE_DATA& item) {
+void TInstallWizard::RunAfterCopy(const TCOMPILE_FILE_DATA& item, bool stampedWhenCopied) {
   if (Has(item, kFlagRunKey)) SetRunAtStartup(item.Path);
   if (Has(item, kFlagRegisterServer)) RegisterServer(item.Path, true);
   if (Has(item, kFlagInstallService)) RegisterService(item.Path, true);
@@ -127,9 +128,8 @@ void TInstallWizard::RunAfterCopy(const TCOMPILE_FILE_DATA& item) {
   if (Has(item, kFlagRegistryScript)) {
     ImportRegFile(item.Path);
     DeleteFileIfExists(item.Path);
-  } else {
-    SetItemAttributes(item.Path, item.Flags, false);
-    SetFileWriteTime(item.Path, item.FileTime);
+  } else if (!stampedWhenCopied) {
+    ApplyFileStamps(item.Path, item.Flags, item.FileTime);
   }
 }
 

@@ -91,7 +91,7 @@ class TInstallWizard : public TCustomInstallWizard {
   void SkipBusyFile(const TCOMPILE_FILE_DATA& item);
   bool CopyFromVolumes(std::int32_t index, OutputFile& target, std::unique_ptr<ByteSource>& packageStream);
   void CopyFromPackage(std::int32_t index, OutputFile& target, const ByteSource& packageStream);
-  void RunAfterCopy(const TCOMPILE_FILE_DATA& item);
+  void RunAfterCopy(const TCOMPILE_FILE_DATA& item, bool stampedWhenCopied);
 
   OSVERSIONINFOA osVersion_{};
   TINSTALL_PROCESS_PARMS parms_;
@@ -105,6 +105,9 @@ class TInstallWizard : public TCustomInstallWizard {
   // exist.
   bool fromMedia_ = false;
   std::string knownFolder_;
+  // Per file item: written in this run and already given its attributes and
+  // time, which the final pass then skips.
+  std::vector<bool> stampedWhenCopied_;
 };
 
 }  // namespace anz

@@ -31,6 +31,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(const std::uint8_t* data, std::size_t n) { file_.Write(data, n); }
+  std::intptr_t NativeHandle() const { return file_.NativeHandle(); }
 
   // Closes every output file still open: for a program that ends on an
   // error without unwinding, which could not delete them otherwise.

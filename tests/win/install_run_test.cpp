@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "config/Records.h"
+#include "engine/FileStamps.h"
 #include "engine/FileTargets.h"
 #include "engine/InstallWizard.h"
 #include "engine/PostCopyActions.h"
@@ -117,17 +118,17 @@ class InstallRunTest : public ::testing::Test {
   void Setting(const std::string& section, const std::string& key, const std::string& value) {
     config_.SectionItems().push_back({section, kGeneralSetting, key, value});
   }
-  // A product file below the install folder; its data goes into the package
-  // unless `withChunk` is false.
+  // A product file below the install folder; its data goes into the package,
+  // in blocks of `blockSize` bytes, unless `withChunk` is false.
   TCOMPILE_FILE_DATA& File(const std::string& relative, const Bytes& data, std::uint16_t flags = 0,
-                           bool withChunk = true) {
+                           bool withChunk = true, std::size_t blockSize = 64) {
     const std::int32_t index = static_cast<std::int32_t>(config_.FileItems().size()) + 1;
     std::string folder = "操作系统\\默认安装文件夹";
     if (relative.find('\\') != std::string::npos) folder += "\\" + FolderOf(relative);
     config_.FileItems().push_back({index, "D:\\构建\\" + FileNameOf(relative), folder, "",
                                    std::int64_t(data.size()), k2020March15Noon, kProductFile, flags});
     if (withChunk)
-      content_.Files.push_back({std::uint32_t(index), EncodeFileBlocks(content_.Mode, data.data(), data.size(), 64)});
+      content_.Files.push_back({std::uint32_t(index), EncodeFileBlocks(content_.Mode, data.data(), data.size(), blockSize)});
     return config_.FileItems().back();
   }
   TCOMPILE_FILE_DATA& Folder(const std::string& relative, std::uint16_t flags) {
@@ -176,6 +177,9 @@ TEST_P(EveryMode, WritesEveryFileWithItsBytesTimeAndAttributesAndRecordsIt) {
   File("bin\\只读.dll", small, kFlagReadOnly);
   File("隐藏.dat", small, kFlagHidden | kFlagOverwrite);
   File("empty.txt", Bytes{}, 0, false);
+  // Blocks larger than the pieces a stored block is copied in.
+  const Bytes large = FileData(150000, 3);
+  File("large.bin", large, 0, true, 100000);
   Folder("数据\\日志", kFlagHidden);
   auto wizard = LoadSelfContained();
   wizard->RunInstall();
@@ -186,6 +190,7 @@ TEST_P(EveryMode, WritesEveryFileWithItsBytesTimeAndAttributesAndRecordsIt) {
   EXPECT_EQ(FileText(Target("bin\\只读.dll")), TextOf(small));
   EXPECT_EQ(FileText(Target("隐藏.dat")), TextOf(small));
   EXPECT_EQ(FileText(Target("empty.txt")), "");
+  EXPECT_EQ(FileText(Target("large.bin")), TextOf(large));
   EXPECT_EQ(Attributes(Target("app.exe")) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
   EXPECT_EQ(Attributes(Target("bin\\只读.dll")) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
             DWORD(FILE_ATTRIBUTE_READONLY));
@@ -196,13 +201,16 @@ TEST_P(EveryMode, WritesEveryFileWithItsBytesTimeAndAttributesAndRecordsIt) {
   EXPECT_TRUE(folder & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_TRUE(folder & FILE_ATTRIBUTE_HIDDEN);
 
-  const SYSTEMTIME written = LocalWriteTime(Target("app.exe"));
-  EXPECT_EQ(written.wYear, 2020);
-  EXPECT_EQ(written.wMonth, 3);
-  EXPECT_EQ(written.wDay, 15);
-  EXPECT_EQ(written.wHour, 12);
-  EXPECT_EQ(written.wMinute, 0);
-  EXPECT_EQ(written.wSecond, 0);
+  // A read-only or hidden file gets its recorded time like any other.
+  for (const char* name : {"app.exe", "bin\\只读.dll", "隐藏.dat"}) {
+    const SYSTEMTIME written = LocalWriteTime(Target(name));
+    EXPECT_EQ(written.wYear, 2020) << name;
+    EXPECT_EQ(written.wMonth, 3) << name;
+    EXPECT_EQ(written.wDay, 15) << name;
+    EXPECT_EQ(written.wHour, 12) << name;
+    EXPECT_EQ(written.wMinute, 0) << name;
+    EXPECT_EQ(written.wSecond, 0) << name;
+  }
 
   std::vector<std::string> recorded;
   for (const TUNS_FILE_DATA& entry : wizard->UnsLib().FileEntries())
@@ -226,6 +234,22 @@ TEST_F(InstallRunTest, AFileTimeOddSecondIsRoundedDownToAnEvenOne) {
   EXPECT_EQ(written.wSecond, 0);
 }
 
+// The stamps as set where the system has no call for a handle's attributes
+// (Windows XP): the attributes first, then the time, which a read-only file
+// must take too. (Windows refuses to open a read-only file for writing, so
+// the time goes through the right to write attributes; Wine running as root
+// would accept either.)
+TEST_F(InstallRunTest, SetFileWriteTimeAfterTheReadOnlyAttribute) {
+  ASSERT_TRUE(CreateFolderChain(InstallFolder()));
+  const std::string path = Target("只读.txt");
+  ASSERT_TRUE(WriteWholeFile(path, "x"));
+  SetItemAttributes(path, kFlagReadOnly, false);
+  SetFileWriteTime(path, k2020March15Noon);
+  EXPECT_EQ(LocalWriteTime(path).wYear, 2020);
+  EXPECT_TRUE(Attributes(path) & FILE_ATTRIBUTE_READONLY);
+  SetItemAttributes(path, 0, true);
+}
+
 TEST_F(InstallRunTest, AnExistingFileIsKeptWithoutTheOverwriteFlagAndReplacedWithIt) {
   File("keep.txt", FileData(10, 1));
   File("replace.txt", FileData(10, 2), kFlagOverwrite);
@@ -243,6 +267,9 @@ TEST_F(InstallRunTest, AnExistingFileIsKeptWithoutTheOverwriteFlagAndReplacedWit
 
   EXPECT_EQ(FileText(Target("keep.txt")), "user's own");
   EXPECT_EQ(FileText(Target("replace.txt")), TextOf(FileData(10, 2)));
+  // The final pass stamps every file item, the kept one too.
+  EXPECT_EQ(LocalWriteTime(Target("keep.txt")).wYear, 2020);
+  EXPECT_EQ(LocalWriteTime(Target("replace.txt")).wYear, 2020);
   EXPECT_EQ(progressCalls, 1);
   EXPECT_EQ(wizard->BytesDone, 11);  // starts at 1; only the replaced file counts
   EXPECT_EQ(wizard->BytesTotal, 10);
