@@ -99,54 +99,36 @@ void TCustomInstallWizard::UnpackWithFreshLoader(const std::uint8_t* data, std::
   freshLoader_.reset();
 }
 
-// Each block is decoded straight into the output file: stored bytes through
-// a buffer small enough to stay in the processor's cache, zlib through a
-// small buffer, mode 2 from the UnpackLibrary's own buffer. The progress
-// handler is called once per block, after its bytes are written.
+// Each block is decoded straight into the output file: stored bytes as they
+// were read, zlib through a small buffer, mode 2 from the UnpackLibrary's own
+// buffer. Nothing is copied on the way, and the progress handler is called
+// once per block, after its bytes are written.
 void TCustomInstallWizard::CopyBlocks(std::uint32_t offset, std::uint32_t length, OutputFile& output,
                                       const ByteSource& source, const BlockUnpacker& unpack,
                                       const ProgressHandler& progress) {
   const std::uint8_t mode = trailer_.CompressMode;
-  ForEachBlockExtent(source, offset, length, [&](std::uint64_t at, std::uint32_t size) {
+  ForEachBlock(source, offset, length, blockBuffer_, [&](std::vector<std::uint8_t>& block) {
     std::size_t decoded = 0;
-    auto write = [&](const std::uint8_t* data, std::size_t n) {
-      output.Write(data, n);
-      decoded += n;
+    auto write = [&](const std::uint8_t* data, std::size_t size) {
+      output.Write(data, size);
+      decoded += size;
     };
-    if (static_cast<CompressMode>(mode) == CompressMode::Stored) {
-      CopyStoredBlock(source, at, size, write);
-    } else {
-      blockBuffer_.resize(size);  // clears only what it adds to the size
-      source.ReadAt(at, blockBuffer_.data(), size);
-      switch (static_cast<CompressMode>(mode)) {
-        case CompressMode::Zlib:
-          InflateToSink(blockBuffer_.data(), blockBuffer_.size(), kMaxDecodedBlock, write);
-          break;
-        case CompressMode::Unpack:
-          unpack(blockBuffer_.data(), blockBuffer_.size(), write);
-          break;
-        default:
-          DecodeChunkBlock(mode, std::move(blockBuffer_), nullptr);  // throws: unknown mode
-      }
+    switch (static_cast<CompressMode>(mode)) {
+      case CompressMode::Stored:
+        write(block.data(), block.size());
+        break;
+      case CompressMode::Zlib:
+        InflateToSink(block.data(), block.size(), kMaxDecodedBlock, write);
+        break;
+      case CompressMode::Unpack:
+        unpack(block.data(), block.size(), write);
+        break;
+      default:
+        DecodeChunkBlock(mode, std::move(block), nullptr);  // throws: unknown mode
     }
     BytesDone += static_cast<std::int64_t>(decoded);
     if (progress) progress(CurrentFileName, BytesDone, BytesTotal);
   });
-}
-
-// A whole megabyte read and then written leaves the cache between the two
-// copies the system makes; 64 KiB pieces stay in it.
-void TCustomInstallWizard::CopyStoredBlock(const ByteSource& source, std::uint64_t at, std::uint32_t size,
-                                           const InflateSink& write) {
-  constexpr std::size_t kPiece = 64 * 1024;
-  if (storedPiece_.size() < kPiece) storedPiece_.resize(kPiece);
-  while (size > 0) {
-    const std::uint32_t n = size < kPiece ? size : static_cast<std::uint32_t>(kPiece);
-    source.ReadAt(at, storedPiece_.data(), n);
-    write(storedPiece_.data(), n);
-    at += n;
-    size -= n;
-  }
 }
 
 void TCustomInstallWizard::CopyChunk(std::uint32_t offset, std::uint32_t length, OutputFile& output,

@@ -115,7 +115,6 @@ class TCustomInstallWizard {
   using BlockUnpacker = std::function<void(const std::uint8_t* data, std::size_t size, const InflateSink& sink)>;
   void CopyBlocks(std::uint32_t offset, std::uint32_t length, OutputFile& output, const ByteSource& source,
                   const BlockUnpacker& unpack, const ProgressHandler& progress);
-  void CopyStoredBlock(const ByteSource& source, std::uint64_t at, std::uint32_t size, const InflateSink& write);
   void UnpackWithFreshLoader(const std::uint8_t* data, std::size_t size, const InflateSink& sink);
 
   TCompileInfo compileInfo_;
@@ -129,10 +128,8 @@ class TCustomInstallWizard {
   // wizard unloads its libraries whatever ends the block).
   std::unique_ptr<TZipDLL> freshLoader_;
   std::vector<std::uint8_t> uninstallerImage_;
-  // Every compressed block read from the package goes through this one
-  // buffer, every stored block through the smaller one.
+  // Every block read from the package goes through this one buffer.
   std::vector<std::uint8_t> blockBuffer_;
-  std::vector<std::uint8_t> storedPiece_;
   ProgressHandler loadProgress_;
   std::string supportFolder_;
   HMODULE resourceModule_ = nullptr;

@@ -177,7 +177,7 @@ TEST_P(EveryMode, WritesEveryFileWithItsBytesTimeAndAttributesAndRecordsIt) {
   File("bin\\只读.dll", small, kFlagReadOnly);
   File("隐藏.dat", small, kFlagHidden | kFlagOverwrite);
   File("empty.txt", Bytes{}, 0, false);
-  // Blocks larger than the pieces a stored block is copied in.
+  // Blocks of 100 000 bytes, nearer to what the builder writes (the others hold 64).
   const Bytes large = FileData(150000, 3);
   File("large.bin", large, 0, true, 100000);
   Folder("数据\\日志", kFlagHidden);

@@ -19,8 +19,8 @@ void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t 
   ForEachBlock(source, offset, length, buffer, onBlock);
 }
 
-void ForEachBlockExtent(const ByteSource& source, std::uint32_t offset, std::uint32_t length,
-                        const std::function<void(std::uint64_t at, std::uint32_t size)>& onBlock) {
+void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t length, Bytes& buffer,
+                  const std::function<void(Bytes& block)>& onBlock) {
   if (!source.Contains(offset, length))
     Raise(FormatError("package: chunk (offset " + std::to_string(offset) + ", length " +
                       std::to_string(length) + ") lies outside the " + std::to_string(source.Size()) +
@@ -34,18 +34,11 @@ void ForEachBlockExtent(const ByteSource& source, std::uint32_t offset, std::uin
     std::uint32_t blockSize = std::uint32_t(prefix[0]) | std::uint32_t(prefix[1]) << 8 |
                               std::uint32_t(prefix[2]) << 16 | std::uint32_t(prefix[3]) << 24;
     if (!source.Contains(at + 4, blockSize)) ThrowTruncated(at);
-    onBlock(at + 4, blockSize);
+    buffer.resize(blockSize);  // clears only what it adds to the size
+    source.ReadAt(at + 4, buffer.data(), blockSize);
+    onBlock(buffer);
     at += 4 + std::uint64_t(blockSize);
   }
-}
-
-void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t length, Bytes& buffer,
-                  const std::function<void(Bytes& block)>& onBlock) {
-  ForEachBlockExtent(source, offset, length, [&](std::uint64_t at, std::uint32_t size) {
-    buffer.resize(size);  // clears only what it adds to the size
-    source.ReadAt(at, buffer.data(), size);
-    onBlock(buffer);
-  });
 }
 
 Bytes DecodeChunkBlock(std::uint8_t mode, Bytes&& block, const UnpackBlock& unpack) {

@@ -20,12 +20,6 @@ using UnpackBlock = std::function<Bytes(const std::uint8_t* data, std::size_t le
 // A decoded block may not grow past this many bytes.
 inline constexpr std::size_t kMaxDecodedBlock = std::size_t(1) << 30;
 
-// Calls `onBlock` with where the bytes of every block that starts inside
-// [offset, offset + length) of `source` lie, in order, without reading them.
-// The checks and errors are those of ForEachBlock below.
-void ForEachBlockExtent(const ByteSource& source, std::uint32_t offset, std::uint32_t length,
-                        const std::function<void(std::uint64_t at, std::uint32_t size)>& onBlock);
-
 // Calls `onBlock` with the raw bytes of every block that starts inside
 // [offset, offset + length) of `source`, in order. The chunk must lie inside
 // the source; a block starting inside it is read whole even when it runs past
