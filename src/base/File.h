@@ -64,5 +64,8 @@ void WriteFileBytes(const std::string& path, const void* bytes, std::size_t size
 // or written (`bytes` is then empty).
 bool TryReadFileBytes(const std::string& path, std::string& bytes);
 bool TryWriteFileBytes(const std::string& path, const void* bytes, std::size_t size);
+inline bool TryWriteFileBytes(const std::string& path, const std::string& bytes) {
+  return TryWriteFileBytes(path, bytes.data(), bytes.size());
+}
 
 }  // namespace anz

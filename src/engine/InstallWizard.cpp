@@ -1,5 +1,6 @@
 #include "engine/InstallWizard.h"
 
+#include "base/File.h"
 #include "engine/RegistryDefaultPath.h"
 #include "engine/SystemFolderEnvironment.h"
 #include "platform/Files.h"
@@ -25,7 +26,7 @@ bool TInstallWizard::RelaunchFromTemp() {
   bool dataCopied = false;
   if (CopyFileReplacing(Paths().ExePath, copy))
     dataCopied = CopyFileReplacing(Paths().ExeFolder + "_setup.dat", temp + "_setup.dat");
-  WriteWholeFile(copy + ".bpt", Paths().ExeFolder + "\r\n");
+  TryWriteFileBytes(copy + ".bpt", Paths().ExeFolder + "\r\n");
   OpenOrRunElevated(copy);
   return dataCopied;
 }

@@ -7,6 +7,7 @@
 
 
 #include "base/Errors.h"
+#include "base/File.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
@@ -187,7 +188,7 @@ std::string CreateUrlShortcut(const std::string& name, const std::string& addres
   std::string path = EndsWithBackslash(folder) ? folder + name + ".url"
                                                : folder + "\\" + name + ".url";
   DeleteFileIfExists(path);
-  if (!WriteWholeFile(path, text))
+  if (!TryWriteFileBytes(path, text))
     Raise(Error("cannot write the internet shortcut \"" + path + "\""));
   return path;
 }

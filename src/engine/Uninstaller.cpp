@@ -2,6 +2,7 @@
 
 
 #include "base/Errors.h"
+#include "base/File.h"
 #include "config/CommaList.h"
 #include "platform/Files.h"
 #include "text/GbkText.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr std::string_view kUninstallWord = "卸载";  // two GBK characters, four bytes
 
 void WriteProgramFile(const std::string& path, const std::vector<std::uint8_t>& image) {
-  if (!WriteWholeFile(path, std::string(image.begin(), image.end())))
+  if (!TryWriteFileBytes(path, std::string(image.begin(), image.end())))
     Raise(Error("cannot write the uninstall program \"" + path + "\""));
 }
 

@@ -2,6 +2,7 @@
 
 
 #include "base/Errors.h"
+#include "base/File.h"
 #include "engine/RegistryKey.h"
 #include "platform/Files.h"
 #include "text/GbkText.h"
@@ -60,7 +61,7 @@ bool TCustomUnsLib::WriteUninstallKey(const UninstallKeyValues& values) {
 
 void TCustomUnsLib::SaveToFile(const std::string& path) {
   std::vector<std::uint8_t> bytes = EncodeUninstallFile(data_);
-  if (!WriteWholeFile(path, std::string(bytes.begin(), bytes.end())))
+  if (!TryWriteFileBytes(path, std::string(bytes.begin(), bytes.end())))
     Raise(Error("cannot write the uninstall data file \"" + path + "\""));
 }
 

@@ -39,12 +39,6 @@ bool DeleteFileIfExists(const std::string& path) {
   return DeleteFileW(GbkToWide(path).c_str()) != FALSE;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-  return TryWriteFileBytes(path, bytes.data(), bytes.size());
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes) { return TryReadFileBytes(path, bytes); }
-
 bool ReadFirstLine(const std::string& path, std::string& line) {
   File file;
   unsigned long error = 0;

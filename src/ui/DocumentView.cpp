@@ -2,7 +2,7 @@
 
 #include <richedit.h>
 
-#include "platform/Files.h"
+#include "base/File.h"
 #include "text/Encoding.h"
 #include "ui/Form.h"
 #include "ui/Ole.h"
@@ -63,7 +63,7 @@ bool HtmlEngineUsable() {
 
 bool DocumentView::ShowFile(const std::string& path) {
   std::string bytes;
-  if (path.empty() || !ReadWholeFile(path, bytes)) return false;
+  if (path.empty() || !TryReadFileBytes(path, bytes)) return false;
   DocumentKind kind = DetectDocumentKind(path, bytes);
   if (kind == DocumentKind::Html && ShowInHtmlEngine(path)) return true;
   ShowInRichEdit(path, bytes);

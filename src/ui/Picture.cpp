@@ -3,7 +3,7 @@
 #include <ocidl.h>
 #include <olectl.h>
 
-#include "platform/Files.h"
+#include "base/File.h"
 #include "ui/Form.h"
 #include "ui/Ole.h"
 
@@ -58,7 +58,7 @@ Picture::~Picture() {
 
 bool Picture::LoadFromFile(const std::string& path) {
   std::string bytes;
-  if (path.empty() || !ReadWholeFile(path, bytes)) return false;
+  if (path.empty() || !TryReadFileBytes(path, bytes)) return false;
   IPicture* picture = DecodePicture(bytes);
   if (!picture) return false;
   OLE_HANDLE handle = 0;

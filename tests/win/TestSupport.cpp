@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include "base/File.h"
 #include "platform/Files.h"
 #include "text/Encoding.h"
 #include "text/SystemNames.h"
@@ -12,7 +13,7 @@ namespace anz {
 
 std::string FileContent(const std::string& path) {
   std::string bytes;
-  ReadWholeFile(path, bytes);
+  TryReadFileBytes(path, bytes);
   return bytes;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/File.h"
 #include "engine/InstalledFolderSearch.h"
 #include "engine/RegistryDefaultPath.h"
 #include "engine/SystemFolderEnvironment.h"
@@ -111,7 +112,7 @@ TEST(ListFixedDrives, SystemDrivesIncludeTheSystemDrive) {
 
 void MakeFile(const std::string& path) {
   ASSERT_TRUE(CreateFolderChain(FolderOf(path)));
-  ASSERT_TRUE(WriteWholeFile(path, "x"));
+  ASSERT_TRUE(TryWriteFileBytes(path, "x"));
 }
 
 // Records the reported paths.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/File.h"
 #include "config/Records.h"
 #include "engine/FileStamps.h"
 #include "engine/FileTargets.h"
@@ -36,12 +37,12 @@ Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 std::string FileText(const std::string& path) {
   std::string bytes;
-  return ReadWholeFile(path, bytes) ? bytes : std::string("<missing>");
+  return TryReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
 }
 
 Bytes BuiltLibrary(const char* name) {
   std::string bytes;
-  ReadWholeFile(JoinPath(FolderOf(ModulePath()), name), bytes);
+  TryReadFileBytes(JoinPath(FolderOf(ModulePath()), name), bytes);
   return BytesOf(bytes);
 }
 
@@ -151,7 +152,7 @@ class InstallRunTest : public ::testing::Test {
     return content_;
   }
   std::unique_ptr<TInstallWizard> LoadSelfContained() {
-    EXPECT_TRUE(WriteWholeFile(Paths().ExePath, TextOf(WriteSelfContained(BytesOf("MZ stub"), Content()))));
+    EXPECT_TRUE(TryWriteFileBytes(Paths().ExePath, TextOf(WriteSelfContained(BytesOf("MZ stub"), Content()))));
     return Load();
   }
   std::unique_ptr<TInstallWizard> Load() {
@@ -242,7 +243,7 @@ TEST_F(InstallRunTest, AFileTimeOddSecondIsRoundedDownToAnEvenOne) {
 TEST_F(InstallRunTest, SetFileWriteTimeAfterTheReadOnlyAttribute) {
   ASSERT_TRUE(CreateFolderChain(InstallFolder()));
   const std::string path = Target("只读.txt");
-  ASSERT_TRUE(WriteWholeFile(path, "x"));
+  ASSERT_TRUE(TryWriteFileBytes(path, "x"));
   SetItemAttributes(path, kFlagReadOnly, false);
   SetFileWriteTime(path, k2020March15Noon);
   EXPECT_EQ(LocalWriteTime(path).wYear, 2020);
@@ -254,8 +255,8 @@ TEST_F(InstallRunTest, AnExistingFileIsKeptWithoutTheOverwriteFlagAndReplacedWit
   File("keep.txt", FileData(10, 1));
   File("replace.txt", FileData(10, 2), kFlagOverwrite);
   ASSERT_TRUE(CreateFolderChain(InstallFolder()));
-  ASSERT_TRUE(WriteWholeFile(Target("keep.txt"), "user's own"));
-  ASSERT_TRUE(WriteWholeFile(Target("replace.txt"), "old copy"));
+  ASSERT_TRUE(TryWriteFileBytes(Target("keep.txt"), "user's own"));
+  ASSERT_TRUE(TryWriteFileBytes(Target("replace.txt"), "old copy"));
   SetFileAttributesW(GbkToWide(Target("replace.txt")).c_str(), FILE_ATTRIBUTE_READONLY);
   auto wizard = LoadSelfContained();
   int progressCalls = 0;
@@ -332,7 +333,7 @@ TEST_F(InstallRunTest, PerFileFlagsTakeEffectAfterCopying) {
   // The COM server exists already: it is unregistered in both passes before
   // copying, and registered once afterwards.
   ASSERT_TRUE(CreateFolderChain(InstallFolder()));
-  ASSERT_TRUE(WriteWholeFile(Target("server.dll"), "old"));
+  ASSERT_TRUE(TryWriteFileBytes(Target("server.dll"), "old"));
   auto wizard = LoadSelfContained();
   wizard->RunInstall();
   ASSERT_TRUE(wizard->InstallCompleted());
@@ -366,7 +367,7 @@ TEST_F(InstallRunTest, PerFileFlagsTakeEffectAfterCopying) {
 TEST_F(InstallRunTest, AnExistingServiceIsUninstalledBeforeCopying) {
   File("svc.exe", FileData(4, 1), kFlagInstallService);
   ASSERT_TRUE(CreateFolderChain(InstallFolder()));
-  ASSERT_TRUE(WriteWholeFile(Target("svc.exe"), "old"));
+  ASSERT_TRUE(TryWriteFileBytes(Target("svc.exe"), "old"));
   auto wizard = LoadSelfContained();
   wizard->RunInstall();
   const std::string service = "\"" + Target("svc.exe") + "\"";
@@ -379,7 +380,7 @@ TEST_F(InstallRunTest, AFileHeldOpenIsSkippedWithOneMessageCountedRecordedAndThe
   File("busy.dll", FileData(300, 1), kFlagOverwrite);
   File("next.dll", FileData(20, 2), kFlagOverwrite);
   ASSERT_TRUE(CreateFolderChain(InstallFolder()));
-  ASSERT_TRUE(WriteWholeFile(Target("busy.dll"), "in use by another program"));
+  ASSERT_TRUE(TryWriteFileBytes(Target("busy.dll"), "in use by another program"));
   HANDLE held = CreateFileW(GbkToWide(Target("busy.dll")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -408,7 +409,7 @@ TEST_F(InstallRunTest, ANewFileThatCannotBeWrittenIsSkippedLikeABusyOne) {
   File("blocked\\new.dll", FileData(40, 3), kFlagOverwrite);
   File("next.dll", FileData(20, 2), kFlagOverwrite);
   ASSERT_TRUE(CreateFolderChain(InstallFolder()));
-  ASSERT_TRUE(WriteWholeFile(Target("blocked"), "a file, not a folder"));
+  ASSERT_TRUE(TryWriteFileBytes(Target("blocked"), "a file, not a folder"));
   auto wizard = LoadSelfContained();
   wizard->RunInstall();
 
@@ -422,7 +423,7 @@ TEST_F(InstallRunTest, ANewFileThatCannotBeWrittenIsSkippedLikeABusyOne) {
 }
 
 TEST_F(InstallRunTest, IsFileLockedNeverChangesAnExistingFile) {
-  ASSERT_TRUE(WriteWholeFile(dir_.Path() + "\\free.txt", "content"));
+  ASSERT_TRUE(TryWriteFileBytes(dir_.Path() + "\\free.txt", "content"));
   EXPECT_FALSE(TInstallWizard::IsFileLocked(dir_.Path() + "\\free.txt"));
   EXPECT_EQ(FileText(dir_.Path() + "\\free.txt"), "content");
   EXPECT_FALSE(TInstallWizard::IsFileLocked(dir_.Path() + "\\absent.txt"));
@@ -439,9 +440,9 @@ class MediaInstallTest : public InstallRunTest {
     Paths().MediaFolder = dir_.Path() + "\\光盘\\";
     EXPECT_TRUE(CreateFolderChain(Paths().MediaFolder + "Data"));
     Bytes setupDat = WriteMedia(Content(), 500, [&](std::uint32_t n, const Bytes& bytes) {
-      EXPECT_TRUE(WriteWholeFile(Paths().MediaFolder + VolumeFileName(n), TextOf(bytes)));
+      EXPECT_TRUE(TryWriteFileBytes(Paths().MediaFolder + VolumeFileName(n), TextOf(bytes)));
     });
-    EXPECT_TRUE(WriteWholeFile(Paths().ExeFolder + "_Setup.dat", TextOf(setupDat)));
+    EXPECT_TRUE(TryWriteFileBytes(Paths().ExeFolder + "_Setup.dat", TextOf(setupDat)));
     return Load();
   }
 };
@@ -483,7 +484,7 @@ TEST_F(InstallRunTest, AnErrorMidRunLeavesNoUninstallerNoHalfFileAndTheRunIncomp
   Component("C:\\组件\\after.exe", 1);
   content_.Mode = CompressMode::Zlib;
   ASSERT_TRUE(CreateFolderChain(InstallFolder()));
-  ASSERT_TRUE(WriteWholeFile(Target("damaged.txt"), "the good old copy"));
+  ASSERT_TRUE(TryWriteFileBytes(Target("damaged.txt"), "the good old copy"));
   // The second file's blocks no longer inflate.
   for (Bytes& block : content_.Files[1].Blocks)
     for (std::size_t i = 2; i < block.size(); ++i) block[i] ^= 0x5A;

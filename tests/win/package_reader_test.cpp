@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/File.h"
 #include "package/CustomInstallWizard.h"
 #include "package/PackageStreams.h"
 #include "package/TempFileList.h"
@@ -142,15 +143,15 @@ class PackageReaderTest : public ::testing::Test {
   }
 
   void WriteExe(PackageContent& content) { WriteExeBytes(WriteSelfContained(BytesOf("MZ stub program"), content)); }
-  void WriteExeBytes(const Bytes& bytes) { ASSERT_TRUE(WriteWholeFile(Paths().ExePath, TextOf(bytes))); }
+  void WriteExeBytes(const Bytes& bytes) { ASSERT_TRUE(TryWriteFileBytes(Paths().ExePath, TextOf(bytes))); }
 
   void WriteMediaForm(PackageContent& content, std::uint64_t volumeSize) {
     Paths().MediaFolder = dir_.Path() + "\\光盘\\";
     ASSERT_TRUE(CreateFolderChain(Paths().MediaFolder + "Data"));
     Bytes setupDat = WriteMedia(content, volumeSize, [&](std::uint32_t n, const Bytes& bytes) {
-      ASSERT_TRUE(WriteWholeFile(Paths().MediaFolder + VolumeFileName(n), TextOf(bytes)));
+      ASSERT_TRUE(TryWriteFileBytes(Paths().MediaFolder + VolumeFileName(n), TextOf(bytes)));
     });
-    ASSERT_TRUE(WriteWholeFile(Paths().ExeFolder + "_Setup.dat", TextOf(setupDat)));
+    ASSERT_TRUE(TryWriteFileBytes(Paths().ExeFolder + "_Setup.dat", TextOf(setupDat)));
   }
 
   // A copy of this program carrying `container` as resource "MEDIA", of the
@@ -329,7 +330,7 @@ TEST_F(PackageReaderTest, AFileOnThreeVolumesIsTheirConcatenation) {
   builder.File(1, kSupportFile, "C:\\Build\\big.bin", data);
   builder.File(2, kSupportFile, "C:\\Build\\small.bin", FileData(20, 3));
   WriteMediaForm(builder.Content(), 110);  // one 104-byte framed block per volume
-  ASSERT_TRUE(WriteWholeFile(Paths().ExePath + ".bpt", Paths().MediaFolder + "\r\n"));
+  ASSERT_TRUE(TryWriteFileBytes(Paths().ExePath + ".bpt", Paths().MediaFolder + "\r\n"));
 
   TCustomInstallWizard wizard;
   ASSERT_TRUE(wizard.ReadMediaFolder());

@@ -58,7 +58,7 @@ TEST(WholeFiles, AReadFailingAfterTheOpenIsReportedByEveryReader) {
     BrokenPipe pipe;
     ASSERT_TRUE(pipe.Made());
     std::string bytes = "stale";
-    EXPECT_FALSE(ReadWholeFile(pipe.Path(), bytes));
+    EXPECT_FALSE(TryReadFileBytes(pipe.Path(), bytes));
     EXPECT_EQ(bytes, "");
   }
   {
@@ -74,13 +74,13 @@ TEST(WholeFiles, AReadFailingAfterTheOpenIsReportedByEveryReader) {
 
 TEST(WholeFiles, WriteAndReadBackOrFailInAMissingFolder) {
   const std::string folder = TempFolderPath() + "anz-" + NewGuidName();
-  EXPECT_FALSE(WriteWholeFile(folder + "\\a.txt", "x"));
+  EXPECT_FALSE(TryWriteFileBytes(folder + "\\a.txt", "x"));
   std::string bytes;
-  EXPECT_FALSE(ReadWholeFile(folder + "\\a.txt", bytes));
+  EXPECT_FALSE(TryReadFileBytes(folder + "\\a.txt", bytes));
   ASSERT_TRUE(CreateFolderChain(folder));
   const std::string text = "first line";
-  ASSERT_TRUE(WriteWholeFile(folder + "\\a.txt", text + "\r\nsecond"));
-  EXPECT_TRUE(ReadWholeFile(folder + "\\a.txt", bytes));
+  ASSERT_TRUE(TryWriteFileBytes(folder + "\\a.txt", text + "\r\nsecond"));
+  EXPECT_TRUE(TryReadFileBytes(folder + "\\a.txt", bytes));
   EXPECT_EQ(bytes, text + "\r\nsecond");
   std::string line;
   EXPECT_TRUE(ReadFirstLine(folder + "\\a.txt", line));
@@ -136,7 +136,7 @@ TEST(ResumeFile, MediaFolderGetsATrailingBackslash) {
       {"E:\\disc", "E:\\disc\\"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(WriteWholeFile(Paths().ExePath + ".bpt", c.line));
+    ASSERT_TRUE(TryWriteFileBytes(Paths().ExePath + ".bpt", c.line));
     EXPECT_TRUE(wizard.ReadMediaFolder());
     EXPECT_EQ(Paths().MediaFolder, c.folder);
   }
@@ -145,7 +145,7 @@ TEST(ResumeFile, MediaFolderGetsATrailingBackslash) {
 TEST(ResumeFile, DeletedWithTheWizard) {
   TempFolder dir;
   Paths().ExePath = dir.Path() + "\\setup.exe";
-  ASSERT_TRUE(WriteWholeFile(Paths().ExePath + ".bpt", "D:\\\r\n"));
+  ASSERT_TRUE(TryWriteFileBytes(Paths().ExePath + ".bpt", "D:\\\r\n"));
   { TInstallWizard wizard; }
   EXPECT_FALSE(FileExists(Paths().ExePath + ".bpt"));
 }
@@ -178,7 +178,7 @@ TEST(RelaunchFromTemp, CopiesTheProgramAndDataAndWritesTheResumeFile) {
   ASSERT_TRUE(CreateFolderChain(temp));
   std::string testProgram = ModulePath();
   ASSERT_TRUE(CopyFileReplacing(FolderOf(testProgram) + "\\anz_exit_now.exe", media + "\\setup.exe"));
-  ASSERT_TRUE(WriteWholeFile(media + "\\_Setup.dat", "package"));
+  ASSERT_TRUE(TryWriteFileBytes(media + "\\_Setup.dat", "package"));
   Paths().ExePath = media + "\\setup.exe";
   Paths().ExeFolder = media + "\\";
   ScopedTempFolder redirect(temp);
@@ -191,7 +191,7 @@ TEST(RelaunchFromTemp, CopiesTheProgramAndDataAndWritesTheResumeFile) {
   ASSERT_TRUE(ReadFirstLine(temp + "\\_setup.dat", line));
   EXPECT_EQ(line, "package");
   std::string resume;
-  ASSERT_TRUE(ReadWholeFile(temp + "\\setup.exe.bpt", resume));
+  ASSERT_TRUE(TryReadFileBytes(temp + "\\setup.exe.bpt", resume));
   EXPECT_EQ(resume, media + "\\\r\n");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/File.h"
 #include "engine/RegistryItems.h"
 #include "platform/Files.h"
 #include "text/SystemNames.h"
@@ -164,7 +165,7 @@ TEST_F(RegistryItems, KeyOnlyUnknownTypeAndUnknownRoot) {
 TEST_F(RegistryItems, ImportRegFileWaitsForTheEditor) {
   TempFolder temp;
   const std::string script = temp.Path() + "\\import me.reg";
-  ASSERT_TRUE(WriteWholeFile(script, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + subkey +
+  ASSERT_TRUE(TryWriteFileBytes(script, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + subkey +
                                          "]\r\n\"Imported\"=\"yes\"\r\n"));
   EXPECT_TRUE(ImportRegFile(script));
   // The caller deletes the script right away: the editor has read it by now.

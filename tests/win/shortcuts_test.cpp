@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/File.h"
 #include "engine/Shortcuts.h"
 
 #include <windows.h>
@@ -64,8 +65,8 @@ class Shortcuts : public ::testing::Test {
     bases.WindowsMajor = 6;
     for (const std::string& f : {bases.Programs, bases.Desktop, bases.AppData, temp.Path() + "\\app"})
       CreateFolderChain(f);
-    ASSERT_TRUE(WriteWholeFile(target, "program"));
-    ASSERT_TRUE(WriteWholeFile(icon, "icon"));
+    ASSERT_TRUE(TryWriteFileBytes(target, "program"));
+    ASSERT_TRUE(TryWriteFileBytes(icon, "icon"));
     parms.CreateStartMenu = 1;
     parms.CreateDesktop = 1;
     parms.CreateQuickLaunch = 1;
@@ -130,7 +131,7 @@ TEST_F(Shortcuts, IconFileAndKindTwoWithoutIcon) {
 
 TEST_F(Shortcuts, KindTwoWithoutTargetOnlyDeletesTheOldLink) {
   const std::string old = bases.Desktop + "\\旧.lnk";
-  ASSERT_TRUE(WriteWholeFile(old, "old link"));
+  ASSERT_TRUE(TryWriteFileBytes(old, "old link"));
   EXPECT_TRUE(CreateShortcut(Item("桌面", "旧", 2, ""), parms, uns, bases));
   EXPECT_FALSE(FileExists(old));
   EXPECT_TRUE(uns.FileEntries().empty());
@@ -138,14 +139,14 @@ TEST_F(Shortcuts, KindTwoWithoutTargetOnlyDeletesTheOldLink) {
 
 TEST_F(Shortcuts, InternetShortcutsHaveTwoOrFourLines) {
   const std::string old = bases.Desktop + "\\网站.url";
-  ASSERT_TRUE(WriteWholeFile(old, std::string(500, 'o')));
+  ASSERT_TRUE(TryWriteFileBytes(old, std::string(500, 'o')));
   ASSERT_TRUE(CreateShortcut(Item("桌面", "网站", 1, "http://example.com/a b"), parms, uns, bases));
   std::string text;
-  ASSERT_TRUE(ReadWholeFile(old, text));
+  ASSERT_TRUE(TryReadFileBytes(old, text));
   EXPECT_EQ(text, "[InternetShortcut]\r\nURL=http://example.com/a b\r\n");
 
   ASSERT_TRUE(CreateShortcut(Item("桌面\\链接", "带图标", 1, "http://example.com/", icon), parms, uns, bases));
-  ASSERT_TRUE(ReadWholeFile(bases.Desktop + "\\链接\\带图标.url", text));
+  ASSERT_TRUE(TryReadFileBytes(bases.Desktop + "\\链接\\带图标.url", text));
   EXPECT_EQ(text, "[InternetShortcut]\r\nURL=http://example.com/\r\nIconFile=" + icon +
                       "\r\nIconIndex=0\r\n");
   const std::vector<TUNS_FILE_DATA> expected = {{old, kUnsFile, 0},
@@ -157,11 +158,11 @@ TEST_F(Shortcuts, InternetShortcutsHaveTwoOrFourLines) {
 
 TEST_F(Shortcuts, ClearedOrUnknownLocationCreatesNothing) {
   const std::string existing = bases.Desktop + "\\保留.lnk";
-  ASSERT_TRUE(WriteWholeFile(existing, "keep me"));
+  ASSERT_TRUE(TryWriteFileBytes(existing, "keep me"));
   parms.CreateDesktop = 0;
   EXPECT_FALSE(CreateShortcut(Item("桌面", "保留", 0, target), parms, uns, bases));
   std::string text;
-  ASSERT_TRUE(ReadWholeFile(existing, text));
+  ASSERT_TRUE(TryReadFileBytes(existing, text));
   EXPECT_EQ(text, "keep me") << "an existing link of the same name stays untouched";
   EXPECT_FALSE(CreateShortcut(Item("收藏夹\\x", "y", 0, target), parms, uns, bases));
   parms.CreateStartMenu = 0;

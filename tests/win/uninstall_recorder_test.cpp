@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Errors.h"
+#include "base/File.h"
 #include "config/CommaList.h"
 #include "engine/Uninstaller.h"
 #include "engine/UnsLib.h"
@@ -14,7 +15,7 @@ namespace {
 
 UninstallData ReadDataFile(const std::string& path) {
   std::string bytes;
-  EXPECT_TRUE(ReadWholeFile(path, bytes)) << path;
+  EXPECT_TRUE(TryReadFileBytes(path, bytes)) << path;
   return DecodeUninstallFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
@@ -47,7 +48,7 @@ TEST(UnsLib, SavedFileReadsBackWithEveryEntry) {
   uns.AddRegistryEntry("标签\\HKEY_CURRENT_USER\\Software\\产品", "C:\\Program Files\\产品");
   uns.SetLanguageText("\"001=Hello world\",067=Uninstall");
   const std::string path = temp.Path() + "\\卸载.log";
-  ASSERT_TRUE(WriteWholeFile(path, std::string(2000, 'x')));  // an older, longer file
+  ASSERT_TRUE(TryWriteFileBytes(path, std::string(2000, 'x')));  // an older, longer file
   uns.SaveToFile(path);
 
   UninstallData data = ReadDataFile(path);
@@ -161,7 +162,7 @@ class WriteUninstallerRun : public ::testing::Test {
     bases.Programs = temp.Path() + "\\Programs";
     CreateFolderChain(parms.InstallFolder);
     CreateFolderChain(bases.Programs);
-    ASSERT_TRUE(WriteWholeFile(temp.Path() + "\\lang.ini",
+    ASSERT_TRUE(TryWriteFileBytes(temp.Path() + "\\lang.ini",
                                "[Language]\r\nEnglish=EN\r\n[EN]\r\n067=Uninstall\r\n001=Hello world\r\n"));
   }
 
@@ -187,7 +188,7 @@ TEST_F(WriteUninstallerRun, WritesProgramShortcutKeyAndDataFile) {
 
   const std::string folder = parms.InstallFolder + "\\卸载\\新";
   std::string program;
-  ASSERT_TRUE(ReadWholeFile(folder + "\\卸载 Demo.exe", program)) << "the program keeps the configured name";
+  ASSERT_TRUE(TryReadFileBytes(folder + "\\卸载 Demo.exe", program)) << "the program keeps the configured name";
   EXPECT_EQ(program, std::string(image.begin(), image.end()));
   const std::string link = bases.Programs + "\\演示 组\\Uninstall Demo.lnk";
   EXPECT_TRUE(FileExists(link)) << "only the shortcut carries the translated name";
@@ -216,7 +217,7 @@ TEST_F(WriteUninstallerRun, WithoutALanguageTheNameAndTextStayPlain) {
   WriteUninstaller({config, parms, {}, language, environment, bases}, uns);
   const std::string folder = parms.InstallFolder + "\\卸载\\新";
   std::string program = "not empty";
-  ASSERT_TRUE(ReadWholeFile(folder + "\\卸载 Demo.exe", program));
+  ASSERT_TRUE(TryReadFileBytes(folder + "\\卸载 Demo.exe", program));
   EXPECT_TRUE(program.empty()) << "an empty image gives an empty program file";
   EXPECT_TRUE(FileExists(bases.Programs + "\\演示 组\\卸载 Demo.lnk"));
   EXPECT_EQ(ReadDataFile(folder + "\\卸载 Demo.log").LanguageText, "");
@@ -236,7 +237,7 @@ TEST_F(WriteUninstallerRun, DisabledUninstallerWritesNothing) {
 
 TEST_F(WriteUninstallerRun, UnwritableProgramFileEndsTheStep) {
   config.SetValue("Compile", "卸载程序存放位置", "指定安装位置\\" + temp.Path() + "\\file.txt");
-  ASSERT_TRUE(WriteWholeFile(temp.Path() + "\\file.txt", "a file where the folder should be"));
+  ASSERT_TRUE(TryWriteFileBytes(temp.Path() + "\\file.txt", "a file where the folder should be"));
   FileLanguageSettings settings("");
   LanguagePack language(settings);
   TUnsLib uns;

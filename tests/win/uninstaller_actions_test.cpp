@@ -9,6 +9,7 @@
 
 #include <tuple>
 
+#include "base/File.h"
 #include "platform/Files.h"
 #include "win/RegistryProbe.h"
 #include "win/TestSupport.h"
@@ -60,7 +61,7 @@ TEST(UninstallerFiles, RemovedReadOnlyMissingAndInUse) {
   const std::string plain = folder.Path() + "\\普通.txt";
   const std::string readOnly = folder.Path() + "\\只读.txt";
   const std::string busy = folder.Path() + "\\使用中.txt";
-  for (const std::string& path : {plain, readOnly, busy}) ASSERT_TRUE(WriteWholeFile(path, "x"));
+  for (const std::string& path : {plain, readOnly, busy}) ASSERT_TRUE(TryWriteFileBytes(path, "x"));
   SetFileAttributesW(GbkToWide(readOnly).c_str(), FILE_ATTRIBUTE_READONLY);
   HANDLE held = CreateFileW(GbkToWide(busy).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -85,7 +86,7 @@ TEST(UninstallerFiles, FoldersGoOnlyWhenEmpty) {
   const std::string full = folder.Path() + "\\有文件";
   ASSERT_TRUE(CreateFolderChain(empty));
   ASSERT_TRUE(CreateFolderChain(full));
-  ASSERT_TRUE(WriteWholeFile(full + "\\我的文档.txt", "mine"));
+  ASSERT_TRUE(TryWriteFileBytes(full + "\\我的文档.txt", "mine"));
 
   EXPECT_EQ(RemoveEmptyFolder(empty), StepOutcome::Done);
   EXPECT_FALSE(FolderExists(empty));

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "base/Errors.h"
+#include "base/File.h"
 #include "base/HelperApi.h"
 #include "package/ZipDll.h"
 #include "package/format/BlockCodec.h"
@@ -53,7 +54,7 @@ class HelperCopies {
     folder_ = JoinPath(temp_.Path(), "帮助 库");
     CreateFolderChain(folder_);
     for (const char* name : {"unpack.dll", "codec.dll", "music.dll"})
-      WriteWholeFile(Path(name), FileContent(BuiltLibrary(name)));
+      TryWriteFileBytes(Path(name), FileContent(BuiltLibrary(name)));
   }
   std::string Path(const std::string& name) const { return JoinPath(folder_, name); }
   std::string Folder() const { return folder_; }
@@ -284,7 +285,7 @@ class MusicTest : public ::testing::Test {
     wav_ = helpers_.Path("背景 音乐.wav");
     // Two minutes of 8 kHz silence: playback never ends by itself during a
     // test, so every end of a piece the test sees is one it posted.
-    ASSERT_TRUE(WriteWholeFile(wav_, SilentWav(8000 * 120)));
+    ASSERT_TRUE(TryWriteFileBytes(wav_, SilentWav(8000 * 120)));
   }
   HelperCopies helpers_;
   std::string wav_;
