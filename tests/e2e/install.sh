@@ -9,7 +9,6 @@ NATIVE=${4:-$BIN/../../native/bin}
 source "$(dirname "$0")/lib.sh"
 
 rm -rf "$WORK" && mkdir -p "$WORK/src"
-winpath() { echo "Z:$(tr / '\\' <<<"$1")"; }
 
 # The product: an application (a program that ends at once), data files.
 src=$WORK/src
@@ -79,7 +78,7 @@ target = "src/app.exe"
 [[settings]]
 section = "安装结束"
 key = "启动应用程序"
-value = '运行,$(winpath "$src/app.exe")'
+value = '运行,src\app.exe'
 TOML
 "$NATIVE/setup-build" "$WORK/setup.toml" -o "$WORK/Setup.exe" --stub "$BIN/Setup.exe" --helpers "$BIN" \
   >"$WORK/build.log" 2>&1 || { cat "$WORK/build.log"; fail "setup-build"; finish; }

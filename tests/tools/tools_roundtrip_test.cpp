@@ -109,10 +109,7 @@ TEST(Builder, CompilesTheManifestIntoTheConfiguration) {
   EXPECT_EQ(app.OsFilter, "5.1,6.1");
   EXPECT_EQ(TCompileInfo::SecondItemOf(config.GetLaunchApplication()), app.Path);
   EXPECT_EQ(config.ShortcutItems()[0].Target, app.Path);
-#ifndef _WIN32
-  EXPECT_EQ(app.Path.substr(0, 3), "Z:\\");
-  EXPECT_EQ(app.Path.find('/'), std::string::npos);
-#endif
+  EXPECT_EQ(app.Path, "bin\\app.exe");
   const TCOMPILE_FILE_DATA& folder = config.FileItems()[1];
   EXPECT_EQ(folder.Kind, kProductFolder);
   EXPECT_EQ(folder.Size, -1);

@@ -55,7 +55,8 @@ bool IsHex(const std::string& text) {
 class ManifestReader {
  public:
   explicit ManifestReader(const fs::path& manifest)
-      : manifest_(manifest), base_(fs::absolute(manifest).parent_path()) {}
+      : manifest_(manifest), base_(fs::absolute(manifest).parent_path().lexically_normal()),
+        latestTime_(SourceDateEpoch()) {}
 
   BuildPlan Read() {
     std::string text;
@@ -193,10 +194,13 @@ class ManifestReader {
   }
 
   // The stored builder-side path: `builder_path` when given, else the
-  // absolute source path as Windows shows it.
+  // source path relative to the manifest's folder. The runtime only takes
+  // the file name from it (and, for a component file, its folder's name)
+  // and matches settings and shortcuts against it; it is never empty, so a
+  // shortcut with an empty target still means the first folder item.
   std::string StoredPath(const toml::table& table, const std::string& where, const fs::path& source) const {
     if (const toml::node* node = table.get("builder_path")) return Gbk(*node, Join(where, "builder_path"));
-    std::optional<std::string> gbk = Utf8ToGbk(WindowsPathOf(source));
+    std::optional<std::string> gbk = Utf8ToGbk(StoredPathOf(source, base_));
     if (!gbk) Fail(&table, where, "the path " + PathToUtf8(source) + " holds a character that GBK cannot represent");
     return *gbk;
   }
@@ -233,7 +237,7 @@ class ManifestReader {
       if (!node->is_number()) Fail(node, Join(where, "time"), std::string("expected a number of days, found ") + TypeName(*node));
       return node->value<double>().value();
     }
-    return source.empty() ? 0.0 : FileTimeOf(source);
+    return source.empty() ? 0.0 : FileTimeOf(source, latestTime_);
   }
 
   std::uint16_t Flags(const toml::table& entry, const std::string& where) const {
@@ -377,13 +381,13 @@ class ManifestReader {
     for (const fs::path& file : files) {
       TCOMPILE_FILE_DATA item;
       item.Kind = kProductFile;
-      std::optional<std::string> path = Utf8ToGbk(WindowsPathOf(file));
+      std::optional<std::string> path = Utf8ToGbk(StoredPathOf(file, base_));
       if (!path) Fail(&entry, where + ".source", PathToUtf8(file) + ": a name that GBK cannot represent");
       item.Path = *path;
       item.Folder = dest;
       item.OsFilter = OsFilter(entry, where);
       item.Size = static_cast<std::int64_t>(fs::file_size(file));
-      item.FileTime = FileTimeOf(file);
+      item.FileTime = FileTimeOf(file, latestTime_);
       item.Flags = Flags(entry, where);
       AddFileItem(std::move(item), file);
     }
@@ -724,6 +728,7 @@ class ManifestReader {
 
   fs::path manifest_;
   fs::path base_;
+  std::optional<std::int64_t> latestTime_;  // SOURCE_DATE_EPOCH
   toml::table root_;
   BuildPlan plan_;
 };

@@ -1,11 +1,14 @@
 #include "common/HostPaths.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <sys/stat.h>
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include "text/Encoding.h"
 #endif
 
@@ -39,7 +42,26 @@ std::string WindowsPathOf(const fs::path& absolute) {
 #endif
 }
 
-double FileTimeOf(const fs::path& file) {
+std::string StoredPathOf(const fs::path& source, const fs::path& base) {
+  fs::path relative = source.lexically_normal().lexically_relative(base.lexically_normal());
+  if (relative.empty() || relative.is_absolute() || relative.has_root_name()) return WindowsPathOf(source);
+  std::string text = PathToUtf8(relative);
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return text;
+}
+
+std::optional<std::int64_t> SourceDateEpoch() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (!text) return std::nullopt;
+  std::string value(text);
+  bool digits = !value.empty() && value.size() <= 18 &&
+                value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) throw std::runtime_error("SOURCE_DATE_EPOCH=\"" + value + "\" is not a number of seconds since 1970");
+  return std::stoll(value);
+}
+
+double FileTimeOf(const fs::path& file, std::optional<std::int64_t> latest) {
   // Seconds since 1970 in UTC; 25569 days lie between 30 December 1899 and
   // 1 January 1970.
 #ifdef _WIN32
@@ -51,7 +73,23 @@ double FileTimeOf(const fs::path& file) {
   if (stat(file.c_str(), &info) != 0) throw std::runtime_error(PathToUtf8(file) + ": cannot read its time");
   double seconds = static_cast<double>(info.st_mtime);
 #endif
+  if (latest && seconds > static_cast<double>(*latest)) seconds = static_cast<double>(*latest);
   return 25569.0 + seconds / 86400.0;
+}
+
+fs::path RunningProgramPath() {
+#ifdef _WIN32
+  std::wstring buffer(32768, L'\0');
+  DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (length == 0 || length >= buffer.size()) throw std::runtime_error("cannot find the program's own file");
+  buffer.resize(length);
+  return fs::path(buffer);
+#else
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) throw std::runtime_error("cannot find the program's own file: " + error.message());
+  return self;
+#endif
 }
 
 std::string ReadWholeFile(const fs::path& file) {
