@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "build/RuntimeFolder.h"
 #include "build/SetupBuilder.h"
 #include "common/HostPaths.h"
 #include "common/Progress.h"
@@ -16,13 +17,14 @@ namespace {
 
 using namespace anz::tools;
 
-// The setup program, helper libraries and uninstall program beside the
-// tool, else in the 32-bit build's output folder.
-fs::path FindBeside(const fs::path& tool, const fs::path& name) {
-  fs::path folder = tool.parent_path();
-  for (const fs::path& candidate : {folder / name, folder / "../../win32/bin" / name})
-    if (fs::exists(candidate)) return candidate;
-  return folder / name;
+// The runtime folder found from the tool's own place; an error naming the
+// folders tried when there is none.
+fs::path RuntimeFolder() {
+  fs::path toolFolder = RunningProgramPath().parent_path();
+  if (std::optional<fs::path> found = FindRuntimeFolder(toolFolder)) return *found;
+  std::string tried;
+  for (const fs::path& folder : RuntimeCandidates(toolFolder)) tried += "\n  " + PathToUtf8(folder);
+  throw std::runtime_error("no runtime (Setup.exe) found in" + tried + "\nname it with --stub and --helpers");
 }
 
 }  // namespace
@@ -31,7 +33,12 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   SetConsoleOutputCP(CP_UTF8);
 #endif
-  CLI::App app{"setup-build: builds a setup from a TOML manifest"};
+  CLI::App app{"setup-build " ANZ_VERSION ": builds a Windows setup program from a TOML manifest"};
+  app.set_version_flag("--version", "setup-build " ANZ_VERSION);
+  app.footer("Without --stub and --helpers the runtime comes from runtime/ beside the tool,\n"
+             "../share/anzhuang/runtime, or ../../win32/bin in a build tree.\n"
+             "SOURCE_DATE_EPOCH, when set, caps every file time the setup records.\n"
+             "Manifest reference: /usr/share/doc/anzhuang/docs/manifest.md (docs/ in the Windows archive).");
   std::string manifest, output, stub, helpers, uninstaller;
   std::uint64_t volumeSize = 0;
   unsigned threads = 0;
@@ -50,9 +57,8 @@ int main(int argc, char** argv) {
     BuildPlan plan = ReadManifest(PathFromUtf8(manifest));
     if (volumeSize != 0) plan.VolumeSize = volumeSize;
     plan.Threads = threads;
-    fs::path tool = fs::absolute(argv[0]);
-    fs::path stubPath = stub.empty() ? FindBeside(tool, "Setup.exe") : PathFromUtf8(stub);
-    fs::path helperFolder = helpers.empty() ? FindBeside(tool, "unpack.dll").parent_path() : PathFromUtf8(helpers);
+    fs::path stubPath = stub.empty() ? RuntimeFolder() / "Setup.exe" : PathFromUtf8(stub);
+    fs::path helperFolder = helpers.empty() ? RuntimeFolder() : PathFromUtf8(helpers);
     fs::path uninstallerPath =
         ChooseUninstaller(plan, uninstaller.empty() ? fs::path() : PathFromUtf8(uninstaller), helperFolder);
     RuntimeImages images = LoadRuntimeImages(stubPath, helperFolder, uninstallerPath);

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   SetConsoleOutputCP(CP_UTF8);
 #endif
-  CLI::App app{"setup-inspect: lists, tests, extracts and dumps setup packages"};
+  CLI::App app{"setup-inspect " ANZ_VERSION ": lists, tests, extracts and dumps setup packages"};
+  app.set_version_flag("--version", "setup-inspect " ANZ_VERSION);
   app.require_subcommand(1);
   std::string file, output;
   bool json = false;
