@@ -118,10 +118,6 @@ for form in appended resource media; do
   [[ $signer == "signature: signed by O=Anzhuang Tests, CN=Anz E2E Signer"* ||
      $signer == "signature: signed by CN=Anz E2E Signer, O=Anzhuang Tests"* ]] ||
     fail "$form: setup-inspect list shows [$signer]"
-  if [ $form = resource ]; then
-    [ "$(grep -c 'Calculated PE checksum' "$WORK/verify.log")" = 1 ] && grep -q 'mismatch' "$WORK/verify.log" &&
-      fail "$form: the PE checksum does not match"
-  fi
   rc=0
   install "$program" || rc=$?
   expect_eq "$form: Setup.exe exit code" 0 "$rc"
@@ -151,9 +147,22 @@ temp=$(prefix_temp "$prefix")
 dlls_before=$(find "$temp" -iname '*.dll' 2>/dev/null | wc -l)
 mkdir -p "$WORK/flipped" && cp "$WORK/flipped.exe" "$WORK/flipped/Setup.exe"
 rm -rf "$(target_of '签名 appended')"
-rc=0
-install "$WORK/flipped/Setup.exe" || rc=$?
-expect_eq "flipped: Setup.exe exit code" 2 "$rc"
+# Setup.exe reports the damage in a message box (no title yet: the
+# configuration was never read), answered by the driver, and ends.
+rm -f "$WORK/flipped.rc"
+(rc=0; ANZ_WINEPREFIX=$prefix timeout 180 "$SCRIPTS/wine-run" "$WORK/flipped/Setup.exe" x >/dev/null \
+   2>"$WORK/flipped.err" || rc=$?; echo $rc >"$WORK/flipped.rc") &
+boxes=0
+for _ in $(seq 150); do
+  [ -s "$WORK/flipped.rc" ] && break
+  if ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" "$BIN/anz_wizard_driver.exe" answer "" ok >/dev/null 2>&1; then
+    boxes=$((boxes + 1))
+  fi
+  sleep 0.5
+done
+wait
+expect_eq "flipped: message boxes shown" 1 "$boxes"
+expect_eq "flipped: Setup.exe exit code" 2 "$(cat "$WORK/flipped.rc")"
 [ ! -e "$(target_of '签名 appended')" ] || fail "flipped: something was installed"
 expect_eq "flipped: temporary DLLs left" "$dlls_before" "$(find "$temp" -iname '*.dll' 2>/dev/null | wc -l)"
 
@@ -192,6 +201,30 @@ verifies "$WORK/hand-signed.exe" || fail "by hand: does not verify"
 rc=0
 install "$WORK/hand-signed.exe" || rc=$?
 expect_eq "by hand: Setup.exe exit code" 0 "$rc"
+check_installed "$name"
+
+# The resource form signed by hand; before signing, its PE checksum is the
+# one the loader would compute.
+name="签名 resource by hand"
+build "$name" "$WORK/resource-hand.exe" --form resource
+python3 - "$WORK/resource-hand.exe" <<'PY' || fail "resource by hand: the PE checksum is wrong"
+import struct, sys
+b = open(sys.argv[1], 'rb').read()
+field = struct.unpack_from('<I', b, 0x3C)[0] + 24 + 64
+data = b[:field] + b'\0\0\0\0' + b[field + 4:]
+if len(data) % 2: data += b'\0'
+total = 0
+for (word,) in struct.iter_unpack('<H', data):
+    total += word
+    total = (total & 0xFFFF) + (total >> 16)
+stored = struct.unpack_from('<I', b, field)[0]
+sys.exit(0 if stored == total + len(b) else 1)
+PY
+sign_by_hand "$WORK/resource-hand.exe" "$WORK/resource-hand-signed.exe"
+verifies "$WORK/resource-hand-signed.exe" || fail "resource by hand: does not verify"
+rc=0
+install "$WORK/resource-hand-signed.exe" || rc=$?
+expect_eq "resource by hand: Setup.exe exit code" 0 "$rc"
 check_installed "$name"
 
 name="签名 old layout"
