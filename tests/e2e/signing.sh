@@ -130,6 +130,20 @@ for form in appended resource media; do
   fi
 done
 
+# The password from the environment (written into a private temporary
+# file for the tool); a wrong one stops the build and leaves no setup.
+ANZ_SIGN_PASSWORD=$(cat "$cert/password") build "签名 env" "$WORK/env.exe" --sign "$cert/cert.p12"
+verifies "$WORK/env.exe" || fail "password from the environment: the setup does not verify"
+echo wrong >"$WORK/wrong-password"
+if "$NATIVE/setup-build" "$(manifest "签名 wrong" "")" -o "$WORK/wrong.exe" --stub "$BIN/Setup.exe" \
+  --helpers "$BIN" --sign "$cert/cert.p12" --sign-password-file "$WORK/wrong-password" >"$WORK/wrong.log" 2>&1; then
+  fail "a wrong password: the build succeeded"
+fi
+grep -q "osslsigncode exit status" "$WORK/wrong.log" || fail "a wrong password: [$(cat "$WORK/wrong.log")]"
+[ ! -e "$WORK/wrong.exe" ] || fail "a wrong password: an unsigned setup was left"
+[ -z "$(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'anz-sign-*' -newer "$WORK/wrong-password" 2>/dev/null)" ] ||
+  fail "a wrong password: the private temporary folder was left"
+
 # 2. A flipped byte in the compressed header block of a signed setup.
 python3 - "$WORK/appended.exe" "$WORK/flipped.exe" <<'PY'
 import struct, sys

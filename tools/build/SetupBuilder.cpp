@@ -300,7 +300,7 @@ void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs
   if (!images.Uninstaller.empty()) {
     images.Uninstaller = WithIconFile(images.Uninstaller, plan.UninstallerIcon);
     // Signed before it goes into the package, so the installed copy is signed.
-    if (signing.Enabled()) images.Uninstaller = SignProgram(images.Uninstaller, signing);
+    if (signing.Enabled()) images.Uninstaller = SignProgram(images.Uninstaller, signing, "the uninstall program");
   }
   const PackageContent content = ContentWithoutFiles(plan, images);
   if (media) {

@@ -125,7 +125,7 @@ fs::path FindOsslsigncode() {
 #endif
 }
 
-void SignProgramFile(const fs::path& program, const SigningOptions& options) {
+void SignProgramFile(const fs::path& program, const SigningOptions& options, const std::string& name) {
   const fs::path tool = FindOsslsigncode();
   std::error_code error;
   if (!fs::is_regular_file(options.Certificate, error))
@@ -145,7 +145,8 @@ void SignProgramFile(const fs::path& program, const SigningOptions& options) {
   const fs::path log = work.Path() / "osslsigncode.log";
   const int status = Run(tool, SignArguments(options, password, program, signedCopy), log);
   if (status != 0 || !fs::is_regular_file(signedCopy, error))
-    throw std::runtime_error("signing " + PathToUtf8(program) + " failed (osslsigncode exit status " +
+    throw std::runtime_error("signing " + (name.empty() ? PathToUtf8(program) : name) +
+                             " failed (osslsigncode exit status " +
                              std::to_string(status) + "): " + LogText(log));
   // Copied over, not renamed: the temporary folder may be on another file system.
   fs::copy_file(signedCopy, program, fs::copy_options::overwrite_existing, error);
@@ -155,12 +156,12 @@ void SignProgramFile(const fs::path& program, const SigningOptions& options) {
 #endif
 }
 
-Bytes SignProgram(const Bytes& program, const SigningOptions& options) {
+Bytes SignProgram(const Bytes& program, const SigningOptions& options, const std::string& name) {
   FindOsslsigncode();
   PrivateFolder work;
   const fs::path file = work.Path() / "program.exe";
   WriteWholeFile(file, program.data(), program.size());
-  SignProgramFile(file, options);
+  SignProgramFile(file, options, name);
   std::string bytes = ReadWholeFile(file);
   return Bytes(bytes.begin(), bytes.end());
 }

@@ -35,11 +35,12 @@ std::vector<std::string> SignArguments(const SigningOptions& options, const fs::
 fs::path FindOsslsigncode();
 
 // Signs the program file in place. Throws std::runtime_error with the tool's
-// own output when it fails; the file is then unchanged.
-void SignProgramFile(const fs::path& program, const SigningOptions& options);
+// own output when it fails (naming the program as `name`, else by its path);
+// the file is then unchanged.
+void SignProgramFile(const fs::path& program, const SigningOptions& options, const std::string& name = "");
 
 // The program's bytes, signed (through a private temporary file).
 using Bytes = std::vector<std::uint8_t>;
-Bytes SignProgram(const Bytes& program, const SigningOptions& options);
+Bytes SignProgram(const Bytes& program, const SigningOptions& options, const std::string& name);
 
 }  // namespace anz::tools
