@@ -204,10 +204,9 @@ static void CheckVolumeSize(BuildPlan& plan) {
 namespace {
 
 [[noreturn]] void ResourceTooLarge(std::uint64_t limit) {
-  throw std::runtime_error("the package is larger than the resource form carries (at most " +
-                           std::to_string(limit) +
-                           " bytes; 1 GiB keeps the image mappable by a 32-bit process): build the appended form (--form appended) or a media folder "
-                           "(--volume-size)");
+  throw std::runtime_error("the package is larger than the resource form carries (at most " + std::to_string(limit) +
+                           " bytes; 1 GiB keeps the image mappable by a 32-bit process): build the appended "
+                           "form (--form appended) or a media folder (--volume-size)");
 }
 
 // Removes the output file when the build fails before it is done.
@@ -305,7 +304,12 @@ void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs
   const PackageContent content = ContentWithoutFiles(plan, images);
   if (media) {
     WriteMediaFolder(plan, images.Stub, content, output, progress);
-    if (signing.Enabled()) SignProgramFile(output / "Setup.exe", signing);
+    if (!signing.Enabled()) return;
+    // No unsigned program is left where a signed one was asked for.
+    const fs::path program = output / "Setup.exe";
+    RemoveUnlessDone unsignedProgram{program};
+    SignProgramFile(program, signing);
+    unsignedProgram.Done = true;
     return;
   }
   RemoveUnlessDone cleanup{output};
