@@ -3,6 +3,7 @@
 #include "package/PackageStreams.h"
 #include "package/TempFileList.h"
 #include "package/format/ChunkBlocks.h"
+#include "package/format/ContainerEnd.h"
 #include "package/format/ContainerReader.h"
 #include "package/format/HeaderBlock.h"
 #include "package/format/VolumeName.h"
@@ -37,16 +38,22 @@ bool TCustomInstallWizard::ReadMediaFolder() {
   return true;
 }
 
+// The program file up to its package's trailer: a signed program's
+// certificate table is not part of the package.
+std::unique_ptr<ByteSource> TCustomInstallWizard::OpenProgramContainer() const {
+  return std::make_unique<ProgramContainer>(std::make_unique<FileSource>(Paths().ExePath));
+}
+
 std::unique_ptr<ByteSource> TCustomInstallWizard::OpenPackage() const {
   if (HasMediaPackage()) return std::make_unique<FileSource>(Paths().ExeFolder + kMediaPackageName);
   if (HasMediaResource()) return OpenMediaResource(resourceModule_);
-  return std::make_unique<FileSource>(Paths().ExePath);
+  return OpenProgramContainer();
 }
 
 std::unique_ptr<ByteSource> TCustomInstallWizard::OpenVolume(std::uint32_t volume) const {
   if (HasMediaPackage()) return std::make_unique<FileSource>(Paths().MediaFolder + VolumeFileName(volume));
   if (HasMediaResource()) return OpenMediaResource(resourceModule_);
-  return std::make_unique<FileSource>(Paths().ExePath);
+  return OpenProgramContainer();
 }
 
 void TCustomInstallWizard::LoadPackage(const Callback& onChooseLanguage, const Callback& onShowLoading,

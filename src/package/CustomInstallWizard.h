@@ -106,6 +106,7 @@ class TCustomInstallWizard {
   virtual void AfterPackageClosed() {}
 
   std::unique_ptr<ByteSource> OpenPackage() const;
+  std::unique_ptr<ByteSource> OpenProgramContainer() const;
   ProgressHandler installProgress_;
 
  private:

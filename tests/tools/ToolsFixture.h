@@ -35,6 +35,10 @@ class ToolsFixture {
 
 std::string ReadBytes(const fs::path& file);
 
+// A PE32 program of two sections with a resource directory (a named type
+// "BLOB", an icon and its group), assembled field by field.
+Bytes TinyProgram();
+
 // UTF-8 text from a u8 literal (plain literals are compiled to GBK).
 inline std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
 

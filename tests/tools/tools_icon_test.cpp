@@ -29,6 +29,8 @@ const std::size_t kPe = 0x40, kOptional = kPe + 24, kDirectories = kOptional + 9
 const std::string kImage = "old icon image bytes";
 const std::string kExtra = "extra bytes";
 
+}  // namespace
+
 // A PE32 program of two sections: code at 0x1000 (file 0x200) and the
 // resources at 0x2000 (file 0x400): a named type "BLOB" with the name
 // "EXTRA", one icon image (3/1) and its group (14/1), language 2052.
@@ -109,6 +111,8 @@ Bytes TinyProgram() {
   data(216, 304, group);
   return b;
 }
+
+namespace {
 
 // An .ico file of two images, laid out by hand.
 Bytes TwoImageIcon() {

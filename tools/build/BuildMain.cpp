@@ -1,6 +1,7 @@
 // setup-build: a manifest in, a finished setup out.
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 #include <CLI/CLI.hpp>
 
@@ -51,11 +52,31 @@ int main(int argc, char** argv) {
   app.add_option("--volume-size", volumeSize,
                  "build a media folder with volumes of at most this many bytes (at least 65536)");
   app.add_option("--threads", threads, "blocks encoded at once (default: one per processor; the output is the same)");
+  std::string form, certificate, passwordFile;
+  SigningOptions signing;
+  app.add_option("--form", form, "appended (the package behind the setup program, the default) or resource "
+                                 "(the package as the program's resource MEDIA)")
+      ->check(CLI::IsMember({"appended", "resource"}));
+  app.add_option("--sign", certificate, "sign the uninstall program and the setup with this PKCS#12 "
+                                        "certificate (.p12/.pfx) by osslsigncode, SHA-256");
+  app.add_option("--sign-password-file", passwordFile,
+                 "the file holding the certificate's password (else the environment variable ANZ_SIGN_PASSWORD)");
+  app.add_option("--timestamp", signing.Timestamp, "an RFC 3161 time-stamping server (without it no network is used)");
+  app.add_option("--sign-name", signing.Name, "the description the signature gives the program");
+  app.add_option("--sign-url", signing.Url, "the web page the signature names");
   CLI11_PARSE(app, argc, argv);
 
   try {
     BuildPlan plan = ReadManifest(PathFromUtf8(manifest));
     if (volumeSize != 0) plan.VolumeSize = volumeSize;
+    if (!form.empty()) plan.Form = form == "resource" ? SetupForm::Resource : SetupForm::Appended;
+    if (plan.Form == SetupForm::Resource && plan.VolumeSize != 0)
+      throw std::runtime_error("the resource form is one program: it takes no volume size");
+    if (certificate.empty() && (!passwordFile.empty() || !signing.Timestamp.empty() || !signing.Name.empty() ||
+                                !signing.Url.empty()))
+      throw std::runtime_error("--sign-password-file, --timestamp, --sign-name and --sign-url go with --sign");
+    if (!certificate.empty()) signing.Certificate = PathFromUtf8(certificate);
+    if (!passwordFile.empty()) signing.PasswordFile = PathFromUtf8(passwordFile);
     plan.Threads = threads;
     fs::path stubPath = stub.empty() ? RuntimeFolder() / "Setup.exe" : PathFromUtf8(stub);
     fs::path helperFolder = helpers.empty() ? RuntimeFolder() : PathFromUtf8(helpers);
@@ -64,7 +85,7 @@ int main(int argc, char** argv) {
     RuntimeImages images = LoadRuntimeImages(stubPath, helperFolder, uninstallerPath);
     ProgressBar bar("building");
     WriteSetup(plan, images, PathFromUtf8(output),
-               [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); });
+               [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); }, signing);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "setup-build: %s\n", e.what());
     return 1;

@@ -24,6 +24,16 @@ inline constexpr std::size_t DefaultBlockSize(CompressMode mode) {
 }
 inline constexpr std::uint64_t kMinVolumeSize = 64 * 1024;
 
+// Where the package goes in a self-contained setup: behind the program, or
+// into it as the resource "MEDIA" of the string type "RCDATA".
+enum class SetupForm { Appended, Resource };
+
+// The largest package the resource form carries. The whole image, resource
+// included, is mapped at once into one free range of a 32-bit process's
+// 2 GiB of address space, which the system's DLLs, the heaps and the stacks
+// already cut up; a 1 GiB resource leaves that process room to run.
+inline constexpr std::uint64_t kMaxResourcePackage = std::uint64_t(1) << 30;
+
 struct BuildPlan {
   TCompileInfo Config;
   // Sources[i] is the file behind Config.FileItems()[i]; empty for folders.
@@ -32,6 +42,8 @@ struct BuildPlan {
   std::size_t BlockSize = kDefaultBlockSize;
   bool BlockSizeGiven = false;  // false: the builder may lower it to fit a volume
   std::uint64_t VolumeSize = 0;  // 0: one self-contained program
+  SetupForm Form = SetupForm::Appended;  // when VolumeSize is 0
+  std::uint64_t ResourceLimit = kMaxResourcePackage;  // the resource form's largest package
   // Icon files for the setup program and the uninstall program; empty: the
   // programs keep their own.
   std::filesystem::path SetupIcon;

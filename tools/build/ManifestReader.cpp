@@ -289,7 +289,7 @@ class ManifestReader {
   void ReadBuildOptions() {
     const toml::table* build = Table(root_.get("build"), "build");
     if (!build) return;
-    CheckKeys(*build, "build", {"compression", "block_size", "volume_size", "setup_icon"});
+    CheckKeys(*build, "build", {"compression", "block_size", "volume_size", "setup_icon", "form"});
     if (const toml::node* node = build->get("compression"))
       plan_.Mode = static_cast<CompressMode>(Integer(*node, "build.compression", 0, 2));
     plan_.BlockSize = DefaultBlockSize(plan_.Mode);
@@ -302,6 +302,13 @@ class ManifestReader {
       plan_.VolumeSize = static_cast<std::uint64_t>(Integer(*node, "build.volume_size", 0, 0xFFFFFFFFll));
       if (plan_.VolumeSize < kMinVolumeSize)
         Fail(node, "build.volume_size", "a volume must hold at least 65536 bytes (64 KiB)");
+    }
+    if (const toml::node* node = build->get("form")) {
+      const std::string form = Utf8(*node, "build.form");
+      if (form == "resource") plan_.Form = SetupForm::Resource;
+      else if (form != "appended") Fail(node, "build.form", "\"appended\" or \"resource\", not \"" + form + "\"");
+      if (plan_.Form == SetupForm::Resource && plan_.VolumeSize != 0)
+        Fail(node, "build.form", "the resource form is one program: it takes no volume_size");
     }
   }
 
@@ -515,7 +522,7 @@ class ManifestReader {
     for (const ManifestField& entry : ManifestFields()) keysOf[std::string(entry.table)].push_back(entry.key);
     keysOf["product"].push_back("guid");
     keysOf["languages"].push_back("file");
-    keysOf["build"] = {"compression", "block_size", "volume_size", "setup_icon"};
+    keysOf["build"] = {"compression", "block_size", "volume_size", "setup_icon", "form"};
     for (const auto& [name, keys] : keysOf) {
       const toml::table* table = FieldTable(name);
       if (!table) continue;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/CodeSigning.h"
 #include "common/HostPaths.h"
 #include "common/IconFile.h"
 #include "common/Parallel.h"
@@ -200,40 +201,78 @@ static void CheckVolumeSize(BuildPlan& plan) {
   plan.BlockSize = static_cast<std::size_t>(plan.VolumeSize / 2);
 }
 
-void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs::path& output,
-                const BuildProgress& progress) {
-  BuildPlan plan = requested;
-  if (plan.VolumeSize != 0) CheckVolumeSize(plan);
-  RuntimeImages images = given;
-  images.Stub = WithIconFile(images.Stub, plan.SetupIcon);
-  if (!images.Uninstaller.empty()) images.Uninstaller = WithIconFile(images.Uninstaller, plan.UninstallerIcon);
-  const PackageContent content = ContentWithoutFiles(plan, images);
-  if (plan.VolumeSize == 0) {
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(PathToUtf8(output) + ": cannot create the file");
-    try {
-      auto write = [&](const std::uint8_t* data, std::size_t size) {
-        if (!out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size)))
-          throw std::runtime_error(PathToUtf8(output) + ": write error");
-      };
-      write(images.Stub.data(), images.Stub.size());
-      const std::uint8_t gap[kStubGap] = {};
-      write(gap, kStubGap);
-      ContainerChunkWriter chunks(images.Stub.size() + kStubGap, write);
-      EncodeFiles(plan, chunks, progress);
-      const std::uint64_t position = chunks.Position();
-      Bytes tail = WriteHeaderAndTrailer(content, chunks.Finish(), position);
-      write(tail.data(), tail.size());
-      out.close();
-      if (!out) throw std::runtime_error(PathToUtf8(output) + ": write error");
-    } catch (...) {
-      out.close();
-      std::error_code ignored;
-      fs::remove(output, ignored);
-      throw;
-    }
-    return;
+namespace {
+
+[[noreturn]] void ResourceTooLarge(std::uint64_t limit) {
+  throw std::runtime_error("the package is larger than the resource form carries (at most " + std::to_string(limit) +
+                           " bytes; 1 GiB keeps the image mappable by a 32-bit process): build the appended "
+                           "form (--form appended) or a media folder (--volume-size)");
+}
+
+// Removes the output file when the build fails before it is done.
+struct RemoveUnlessDone {
+  const fs::path& File;
+  bool Done = false;
+  ~RemoveUnlessDone() {
+    std::error_code ignored;
+    if (!Done) fs::remove(File, ignored);
   }
+};
+
+// The setup program, 16 zero bytes, the chunks, the header block and the
+// trailer, streamed to the file.
+void WriteAppended(const BuildPlan& plan, const Bytes& stub, const PackageContent& content, const fs::path& output,
+                   const BuildProgress& progress) {
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error(PathToUtf8(output) + ": cannot create the file");
+  auto write = [&](const std::uint8_t* data, std::size_t size) {
+    if (!out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size)))
+      throw std::runtime_error(PathToUtf8(output) + ": write error");
+  };
+  write(stub.data(), stub.size());
+  const std::uint8_t gap[kStubGap] = {};
+  write(gap, kStubGap);
+  ContainerChunkWriter chunks(stub.size() + kStubGap, write);
+  EncodeFiles(plan, chunks, progress);
+  const std::uint64_t position = chunks.Position();
+  Bytes tail = WriteHeaderAndTrailer(content, chunks.Finish(), position, EndAlignment::Eight);
+  write(tail.data(), tail.size());
+  out.close();
+  if (!out) throw std::runtime_error(PathToUtf8(output) + ": write error");
+}
+
+// The setup program with the package as its resource "MEDIA" of the string
+// type "RCDATA" (and the setup icon, when given, in the same resource section).
+void WriteResourceForm(const BuildPlan& plan, const Bytes& stub, const PackageContent& content,
+                       const fs::path& output, const BuildProgress& progress) {
+  Bytes container;
+  ContainerChunkWriter chunks(0, [&](const std::uint8_t* data, std::size_t size) {
+    if (container.size() + size > plan.ResourceLimit) ResourceTooLarge(plan.ResourceLimit);
+    container.insert(container.end(), data, data + size);
+  });
+  EncodeFiles(plan, chunks, progress);
+  const std::uint64_t position = chunks.Position();
+  Bytes tail = WriteHeaderAndTrailer(content, chunks.Finish(), position);
+  if (container.size() + tail.size() > plan.ResourceLimit) ResourceTooLarge(plan.ResourceLimit);
+  container.insert(container.end(), tail.begin(), tail.end());
+
+  std::vector<Resource> resources = ReadResources(stub);
+  std::erase_if(resources, [](const Resource& r) { return r.Type.Text == u"RCDATA" && r.Name.Text == u"MEDIA"; });
+  if (!plan.SetupIcon.empty()) {
+    std::string icon = ReadWholeFile(plan.SetupIcon);
+    resources = WithMainIcon(std::move(resources), ReadIconFile(Bytes(icon.begin(), icon.end())));
+  }
+  Resource media;
+  media.Type.Text = u"RCDATA";
+  media.Name.Text = u"MEDIA";
+  media.Data = std::move(container);
+  resources.push_back(std::move(media));
+  Bytes program = WithResources(stub, resources);
+  WriteWholeFile(output, program.data(), program.size());
+}
+
+void WriteMediaFolder(const BuildPlan& plan, const Bytes& stub, const PackageContent& content,
+                      const fs::path& output, const BuildProgress& progress) {
   fs::create_directories(output / "Data");
   MediaChunkWriter chunks(plan.VolumeSize, [&](std::uint32_t volume, const Bytes& bytes) {
     WriteWholeFile(VolumePath(output, volume), bytes.data(), bytes.size());
@@ -241,7 +280,43 @@ void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs
   EncodeFiles(plan, chunks, progress);
   Bytes setupDat = WriteHeaderAndTrailer(content, chunks.Finish(), 0);
   WriteWholeFile(output / kMediaPackageName, setupDat.data(), setupDat.size());
-  WriteWholeFile(output / "Setup.exe", images.Stub.data(), images.Stub.size());
+  WriteWholeFile(output / "Setup.exe", stub.data(), stub.size());
+}
+
+}  // namespace
+
+void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs::path& output,
+                const BuildProgress& progress, const SigningOptions& signing) {
+  BuildPlan plan = requested;
+  const bool media = plan.VolumeSize != 0;
+  if (media) CheckVolumeSize(plan);
+  if (signing.Enabled()) FindOsslsigncode();  // before the long part
+  RuntimeImages images = given;
+  // A signature of the setup program would not survive the package or an
+  // icon; the finished setup is signed again when asked.
+  if (!media || signing.Enabled() || !plan.SetupIcon.empty()) images.Stub = WithoutSignature(images.Stub);
+  if (media || plan.Form == SetupForm::Appended) images.Stub = WithIconFile(images.Stub, plan.SetupIcon);
+  if (!images.Uninstaller.empty()) {
+    images.Uninstaller = WithIconFile(images.Uninstaller, plan.UninstallerIcon);
+    // Signed before it goes into the package, so the installed copy is signed.
+    if (signing.Enabled()) images.Uninstaller = SignProgram(images.Uninstaller, signing, "the uninstall program");
+  }
+  const PackageContent content = ContentWithoutFiles(plan, images);
+  if (media) {
+    WriteMediaFolder(plan, images.Stub, content, output, progress);
+    if (!signing.Enabled()) return;
+    // No unsigned program is left where a signed one was asked for.
+    const fs::path program = output / "Setup.exe";
+    RemoveUnlessDone unsignedProgram{program};
+    SignProgramFile(program, signing);
+    unsignedProgram.Done = true;
+    return;
+  }
+  RemoveUnlessDone cleanup{output};
+  if (plan.Form == SetupForm::Resource) WriteResourceForm(plan, images.Stub, content, output, progress);
+  else WriteAppended(plan, images.Stub, content, output, progress);
+  if (signing.Enabled()) SignProgramFile(output, signing);
+  cleanup.Done = true;
 }
 
 }  // namespace anz::tools

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "build/BuildPlan.h"
+#include "common/CodeSigning.h"
 #include "package/format/ContainerWriter.h"
 
 namespace anz::tools {
@@ -56,11 +57,14 @@ PackageContent EncodePackage(const BuildPlan& plan, const RuntimeImages& images,
 Bytes WithIconFile(const Bytes& program, const std::filesystem::path& icon);
 
 // Writes the setup, streaming: the blocks go to the output as they are
-// encoded. The setup program gets the plan's setup icon and the uninstall
-// program its icon. Without a volume size `output` is the program file
-// (removed again when the build fails); with one it is the media folder,
-// created when missing.
+// encoded (in the resource form the package is held in memory, at most
+// kMaxResourcePackage bytes). The setup program gets the plan's setup icon
+// and the uninstall program its icon. Without a volume size `output` is the
+// program file (removed again when the build fails); with one it is the
+// media folder, created when missing. With `signing`, the uninstall program
+// is signed before it goes into the package, then the finished setup program
+// (the folder's Setup.exe in the media form).
 void WriteSetup(const BuildPlan& plan, const RuntimeImages& images, const std::filesystem::path& output,
-                const BuildProgress& progress = {});
+                const BuildProgress& progress = {}, const SigningOptions& signing = {});
 
 }  // namespace anz::tools

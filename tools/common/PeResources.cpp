@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/ByteIo.h"
+#include "package/format/ContainerEnd.h"
 
 namespace anz::tools {
 namespace {
@@ -320,9 +321,38 @@ Bytes WithResources(const Bytes& program, const std::vector<Resource>& resources
   Put32(out, header + 36, 0x40000040u);  // initialized data, readable
   Put16(out, pe.FileHeader + 6, static_cast<std::uint32_t>(pe.Sections.size() + 1));
   Put32(out, pe.Optional + 56, AlignUp(static_cast<std::uint64_t>(rva) + tree.size(), pe.SectionAlignment));
-  Put32(out, pe.Optional + 64, 0);  // the checksum is not kept
   Put32(out, pe.Directory(2), rva);
   Put32(out, pe.Directory(2) + 4, static_cast<std::uint32_t>(tree.size()));
+  Put32(out, pe.Optional + 64, PeChecksum(out));
+  return out;
+}
+
+std::uint32_t PeChecksum(const Bytes& program) {
+  if (program.size() < 64) throw FormatError("program: no MZ header");
+  const std::uint64_t field = std::uint64_t(U32(program, 0x3C)) + 24 + 64;  // in the optional header
+  std::uint64_t sum = 0;
+  for (std::uint64_t at = 0; at < program.size(); at += 2) {
+    if (at == field || at == field + 2) continue;
+    std::uint32_t word = program[at];
+    if (at + 1 < program.size()) word |= std::uint32_t(program[at + 1]) << 8;
+    sum += word;
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<std::uint32_t>(sum + program.size());
+}
+
+Bytes WithoutSignature(const Bytes& program) {
+  const CertificateTable table = FindCertificateTable(MemorySource(program));
+  if (!table.Present()) return program;
+  PeLayout pe = ReadLayout(program);
+  const std::uint32_t offset = table.Offset, size = table.Size;
+  if (std::uint64_t(offset) + size != program.size() || offset < pe.SizeOfHeaders)
+    throw FormatError("program: its certificate table does not end the file");
+  Bytes out(program.begin(), program.begin() + offset);
+  Put32(out, pe.Directory(4), 0);
+  Put32(out, pe.Directory(4) + 4, 0);
+  Put32(out, pe.Optional + 64, PeChecksum(out));
   return out;
 }
 

@@ -42,6 +42,17 @@ std::vector<Resource> ReadResources(const Bytes& program);
 // symbol table, appended data) follow the new section. Throws FormatError when the
 // file is no PE program, is signed, or has no room for another section
 // header.
+// The header's checksum is set.
 Bytes WithResources(const Bytes& program, const std::vector<Resource>& resources);
+
+// The PE checksum of the program: its 16-bit words summed with the carries
+// folded back (the checksum field left out), plus the file's length.
+std::uint32_t PeChecksum(const Bytes& program);
+
+// The program without its certificate table (the signature a signing tool
+// appended) and with the checksum set; unchanged when it is not signed or
+// is no PE program.
+// Throws FormatError when the table does not end the file.
+Bytes WithoutSignature(const Bytes& program);
 
 }  // namespace anz::tools

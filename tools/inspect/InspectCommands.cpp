@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "common/HostPaths.h"
 #include "common/ManifestFields.h"
 #include "inspect/ExtractLayout.h"
+#include "inspect/Signature.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
 
@@ -59,6 +61,16 @@ std::string ChunkText(const ChunkEntry& entry, std::size_t number) {
          std::to_string(entry.Offset) + ", length " + std::to_string(entry.Length) + ")";
 }
 
+// Whether the setup program is signed and who the signature names.
+std::string SignatureText(const PackageFile& package) {
+  if (package.Program().empty()) return "no setup program";
+  std::unique_ptr<ByteSource> program = std::make_unique<FileSource>(PathForFileSource(package.Program()));
+  const SignatureInfo info = ReadSignature(*program);
+  if (!info.Signed) return "none";
+  if (info.Subject.empty()) return "signed, signer unreadable (" + info.Problem + ")";
+  return "signed by " + info.Subject + " (no verification: the signature is not checked)";
+}
+
 }  // namespace
 
 std::string FlagNames(std::uint16_t flags) {
@@ -80,6 +92,7 @@ void ListPackage(const PackageFile& package, std::ostream& out) {
   const TCompileInfo& config = package.Config();
   out << "package: " << PackageFormName(package.Form()) << ", compression mode " << int(package.Mode()) << ", "
       << config.FileItems().size() << " file items, " << package.Header().Chunks.size() << " chunks\n";
+  out << "signature: " << SignatureText(package) << "\n";
   out << "product: " << U(config.GetProductName()) << " " << U(config.GetProductVersion()) << "  guid "
       << config.ProductGuid() << "\n";
   TextList pages;

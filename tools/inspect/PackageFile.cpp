@@ -6,6 +6,7 @@
 #include "common/HostPaths.h"
 #include "inspect/PeResource.h"
 #include "package/format/BlockCodec.h"
+#include "package/format/ContainerEnd.h"
 #include "package/format/VolumeName.h"
 #include "text/GbkText.h"
 
@@ -19,7 +20,7 @@ class SliceSource : public ByteSource {
       : whole_(whole), offset_(offset), size_(size) {}
   std::uint64_t Size() const override { return size_; }
   void ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override {
-    if (!Contains(offset, n)) throw FormatError("package: a read past the end of the MEDIA resource");
+    if (!Contains(offset, n)) throw FormatError("package: a read past the end of the container");
     whole_.ReadAt(offset_ + offset, out, n);
   }
 
@@ -63,15 +64,21 @@ PackageFile::PackageFile(const fs::path& path) {
   if (!media.empty()) {
     form_ = PackageForm::Media;
     mediaFolder_ = media.parent_path();
+    if (fs::is_regular_file(path, error) && !IsMediaPackageName(path)) program_ = path;
+    else if (fs::is_regular_file(mediaFolder_ / "Setup.exe", error)) program_ = mediaFolder_ / "Setup.exe";
     file_ = OpenFile(media);
     content_ = ReadContainer(*file_);
   } else {
     file_ = OpenFile(path);
+    program_ = path;
     if (auto resource = FindNamedResource(*file_, u"RCDATA", u"MEDIA")) {
       form_ = PackageForm::Resource;
       container_ = std::make_unique<SliceSource>(*file_, resource->Offset, resource->Size);
+    } else {
+      // A signed program's certificate table follows its package.
+      container_ = std::make_unique<SliceSource>(*file_, 0, ContainerEnd(*file_));
     }
-    content_ = ReadContainer(container_ ? *container_ : *file_);
+    content_ = ReadContainer(*container_);
   }
   if (!content_.HasPackage) throw FormatError("package: the trailer's marker is zero: no package");
   const Bytes& stream = content_.Header.Config;
@@ -85,7 +92,7 @@ fs::path PackageFile::VolumePath(std::uint32_t volume) const {
 }
 
 const ByteSource& PackageFile::SourceOf(const ChunkEntry& entry) const {
-  if (form_ != PackageForm::Media) return container_ ? *container_ : *file_;
+  if (form_ != PackageForm::Media) return *container_;
   auto found = volumes_.find(entry.Volume);
   if (found == volumes_.end()) found = volumes_.emplace(entry.Volume, OpenFile(VolumePath(entry.Volume))).first;
   return *found->second;

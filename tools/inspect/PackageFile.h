@@ -28,6 +28,9 @@ class PackageFile {
   explicit PackageFile(const std::filesystem::path& path);
 
   PackageForm Form() const { return form_; }
+  // The setup program: the file itself, or in the media form the folder's
+  // Setup.exe (empty when there is none).
+  const std::filesystem::path& Program() const { return program_; }
   const PackageTrailer& Trailer() const { return content_.Trailer; }
   const HeaderContent& Header() const { return content_.Header; }
   const TCompileInfo& Config() const { return config_; }
@@ -45,6 +48,7 @@ class PackageFile {
  private:
   PackageForm form_ = PackageForm::SelfContained;
   std::filesystem::path mediaFolder_;
+  std::filesystem::path program_;
   std::unique_ptr<ByteSource> file_;
   std::unique_ptr<ByteSource> container_;
   ContainerContent content_;

@@ -101,13 +101,18 @@ void MediaChunkWriter::NextVolume() {
 }
 
 Bytes WriteHeaderAndTrailer(const PackageContent& content, std::vector<ChunkEntry> chunks,
-                            std::uint64_t position) {
+                            std::uint64_t position, EndAlignment alignment) {
   PackageTrailer trailer;
   trailer.PackageMarker = PackageTrailer::kMarker;
   trailer.CompressMode = static_cast<std::uint8_t>(content.Mode);
   Bytes inflated = JoinHeaderBlock(HeaderOf(content, std::move(chunks)), trailer);
-  Bytes out = DeflateBuffer(inflated.data(), inflated.size());
-  trailer.HeaderBlock = {ToOffset(position), ToOffset(out.size())};
+  Bytes compressed = DeflateBuffer(inflated.data(), inflated.size());
+  // Zero bytes before the header block end the container on an 8-byte
+  // boundary, so that a signing tool appends its table with no padding.
+  const std::uint64_t unaligned = position + compressed.size() + PackageTrailer::kSize;
+  Bytes out(alignment == EndAlignment::Eight ? (8 - unaligned % 8) % 8 : 0, 0);
+  trailer.HeaderBlock = {ToOffset(position + out.size()), ToOffset(compressed.size())};
+  out.insert(out.end(), compressed.begin(), compressed.end());
   auto raw = trailer.Save();
   out.insert(out.end(), raw.begin(), raw.end());
   ToOffset(position + out.size());
@@ -121,7 +126,7 @@ Bytes WriteSelfContained(const Bytes& stub, const PackageContent& content) {
   ContainerChunkWriter chunks(out.size(), AppendTo(out));
   AppendAll(content, chunks);
   const std::uint64_t position = chunks.Position();
-  Bytes tail = WriteHeaderAndTrailer(content, chunks.Finish(), position);
+  Bytes tail = WriteHeaderAndTrailer(content, chunks.Finish(), position, EndAlignment::Eight);
   out.insert(out.end(), tail.begin(), tail.end());
   return out;
 }

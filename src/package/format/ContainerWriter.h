@@ -89,17 +89,23 @@ class MediaChunkWriter : public ChunkSink {
   bool chunkOpen_ = false;
 };
 
+// How a container ends. A package behind a program ends on a multiple of 8
+// bytes (zero bytes before the header block), so that a signing tool, which
+// pads the program to 8 bytes before its certificate table, adds nothing.
+enum class EndAlignment { None, Eight };
+
 // The header block (configuration, helper libraries, uninstaller, `chunks`)
 // and the trailer, for a container whose bytes so far end at `position`.
 // content.Files is not read.
 Bytes WriteHeaderAndTrailer(const PackageContent& content, std::vector<ChunkEntry> chunks,
-                            std::uint64_t position);
+                            std::uint64_t position, EndAlignment alignment = EndAlignment::None);
 
 // The gap a builder leaves between the setup program and the first chunk.
 inline constexpr std::size_t kStubGap = 16;
 
 // The setup program `stub`, 16 zero bytes, every chunk, the header block and
-// the trailer. Chunk offsets count from the start of the whole file.
+// the trailer, ending on a multiple of 8 bytes. Chunk offsets count from the
+// start of the whole file.
 // Throws std::length_error when an offset would not fit 32 bits.
 Bytes WriteSelfContained(const Bytes& stub, const PackageContent& content);
 
