@@ -88,6 +88,14 @@ RunSwitches ParseRunSwitches(std::string_view line) {
       break;
     }
     std::string token = NextToken(line, pos);
+    if (SwitchValue(token, "D", value)) {
+      // Quoted whole, as a caller that quotes every argument with a blank
+      // passes it: the folder is the quoted text and whatever follows.
+      switches.HasInstallFolder = true;
+      std::string rest = FolderValue(line.substr(SkipBlanks(line, pos)));
+      switches.InstallFolder = std::string(value) + (rest.empty() ? "" : " " + rest);
+      break;
+    }
     if (token == "-1") {
       switches.Relaunched = true;
     } else if (IsSwitch(token, "S")) {

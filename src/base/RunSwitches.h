@@ -31,7 +31,8 @@ struct RunSwitches {
 // regard to ASCII case. Parameters are separated by blanks; double quotes
 // group blanks into one and are removed. "/D=" takes the rest of the line
 // as it stands (trailing blanks cut, one pair of surrounding quotes
-// removed), so a folder with blanks needs no quotes and comes last. The
+// removed), so a folder with blanks needs no quotes and comes last; a
+// parameter quoted whole ("/D=C:\a b") gives its text, and what follows. The
 // bytes are ASCII-compatible (GBK or UTF-8): no trail byte of a GBK
 // character is a blank, a quote, "/" or "-".
 RunSwitches ParseRunSwitches(std::string_view commandLine);

@@ -37,6 +37,8 @@ TEST(ParseRunSwitches, TableOfCommandLines) {
        false, "C:\\x /S", nullptr, {}, 1},
       {"one pair of quotes around the folder is removed", "setup.exe /D=\"C:\\q r\"", false, false, false,
        false, false, "C:\\q r", nullptr, {}, 1},
+      {"/D= quoted whole, as callers quote an argument with blanks", "setup.exe /S \"/D=C:\\Some Folder\\x\"",
+       false, true, false, false, false, "C:\\Some Folder\\x", nullptr, {}, 2},
       {"an empty /D= is still given", "setup.exe /D=", false, false, false, false, false, "", nullptr, {}, 1},
       {"/LOG= quoted with blanks", "setup.exe \"/LOG=C:\\my logs\\a.log\" /S", false, true, false, false, false,
        nullptr, "C:\\my logs\\a.log", {}, 2},
