@@ -25,11 +25,9 @@ TInstallWizard::~TInstallWizard() {
 int TInstallWizard::RelaunchFromTemp(const std::wstring& switches) {
   std::string temp = TempFolderPath();
   std::string copy = temp + FileNameOf(Paths().ExePath);
-  bool dataCopied = false;
   if (CopyFileReplacing(Paths().ExePath, copy))
-    dataCopied = CopyFileReplacing(Paths().ExeFolder + "_setup.dat", temp + "_setup.dat");
+    CopyFileReplacing(Paths().ExeFolder + "_setup.dat", temp + "_setup.dat");
   TryWriteFileBytes(copy + ".bpt", Paths().ExeFolder + "\r\n");
-  (void)dataCopied;
   return OpenOrRunElevated(copy, switches);
 }
 
