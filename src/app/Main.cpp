@@ -2,17 +2,17 @@
 // wizard, the end actions, and a clean exit.
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <exception>
 #include <memory>
 
 #include "app/StartUp.h"
 #include "engine/InstallWizard.h"
 #include "package/TempFileList.h"
+#include "platform/InstallLog.h"
 #include "platform/Prompts.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
+#include "text/WideUtf8.h"
 #include "text/GbkText.h"
 
 namespace {
@@ -28,31 +28,28 @@ void RestrictDllSearch() {
   if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
-int CommandLineParameterCount() {
-  int argc = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv) LocalFree(argv);
-  return argc > 0 ? argc - 1 : 0;
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   RestrictDllSearch();
+  // Read without the shell's splitter: the elevation relaunch loads no DLL
+  // before it starts its child.
+  const anz::RunSwitches switches = anz::ParseRunSwitches(anz::WideToUtf8(GetCommandLineW()));
   int exitCode = 0;
 #if defined(__cpp_exceptions)
   try {
-    exitCode = anz::RunSetup(CommandLineParameterCount());
+    exitCode = anz::RunSetup(switches);
   } catch (const anz::SilentAbort&) {
-    exitCode = 1;
+    exitCode = anz::kExitCancelled;
   } catch (const std::exception& e) {
-    anz::ShowWarning(e.what());
-    exitCode = 2;
+    anz::ReportFailure(e.what());
+    exitCode = anz::kExitFailure;
   }
 #else
   // An error ends the program in EndOnError, with the same codes.
-  exitCode = anz::RunSetup(CommandLineParameterCount());
+  exitCode = anz::RunSetup(switches);
 #endif
   anz::ProcessTempFiles().DeleteAll();
+  anz::EndInstallLog(exitCode);
   return exitCode;
 }

@@ -4,16 +4,22 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "engine/InstallWizard.h"
 #include "engine/PostCopyActions.h"
 #include "engine/ProcessLauncher.h"
 #include "package/PackageStreams.h"
 #include "package/TempFileList.h"
+#include "base/LogLine.h"
+#include "platform/InstallLog.h"
 #include "platform/Prompts.h"
 #include "platform/System.h"
+#include "text/Encoding.h"
+#include "text/WideUtf8.h"
 #include "text/GbkText.h"
 #include "ui/AuxWindows.h"
+#include "ui/core/ChoicePages.h"
 #include "ui/Form.h"
 #include "ui/LanguageWindow.h"
 #include "ui/Ole.h"
@@ -33,6 +39,10 @@ struct RunStage {
 };
 RunStage stage;
 
+// Nobody watches (/S, /P): messages and questions go to the log.
+bool gUnattended = false;
+UnattendedPrompt gUnattendedPrompt;
+
 // Sets a stage entry for the time of a scope.
 template <typename T>
 struct StageEntry {
@@ -49,24 +59,32 @@ std::string EndActionTarget(const TInstallWizard& wizard, const char* key) {
 
 // The loading callbacks: the language dialog (modal, over the loading
 // window when that shows) and the loading window's showing and closing.
+// Unattended, the dialog is not shown: the first language offered is taken.
 struct LoadingCallbacks {
   TInstallWizard& Wizard;
   TfrmLoading& Loading;
+  bool Unattended;
 
   void OnChooseLanguage() const {
+    if (Unattended) {
+      Wizard.Language().LoadLanguage(Wizard.Language().Settings().GetDefaultLanguage());
+      return;
+    }
     HWND owner = IsWindowVisible(Loading.Handle()) ? Loading.Handle() : nullptr;
     LanguageWindow dialog(Wizard.Language(), owner);
     dialog.ShowModal();
   }
-  void OnShowLoading() const { Loading.ShowLoading(); }
+  void OnShowLoading() const {
+    if (!Unattended) Loading.ShowLoading();
+  }
   void OnCloseLoading() const { Loading.CloseLoading(); }
 };
 
 // The wizard host, run modally. An error that ended the installation run is
 // reported while the wizard still shows; the wizard then closes. Returns
-// false in that case.
-bool RunWizard(TInstallWizard& wizard) {
-  TFrmSetup host(wizard);
+// false in that case. `progressOnly` (/P) shows the progress page alone.
+bool RunWizard(TInstallWizard& wizard, bool progressOnly) {
+  TFrmSetup host(wizard, progressOnly);
   StageEntry<bool> shows(stage.WizardShows, true);
 #if defined(__cpp_exceptions)
   try {
@@ -74,7 +92,7 @@ bool RunWizard(TInstallWizard& wizard) {
   } catch (const SilentAbort&) {
     throw;
   } catch (const std::exception& e) {
-    ShowWarning(FailureMessage(e.what()));
+    ReportFailure(FailureMessage(e.what()));
     return false;
   }
 #else
@@ -83,9 +101,22 @@ bool RunWizard(TInstallWizard& wizard) {
   return true;
 }
 
+// The folder /D= names, or an empty optional (after reporting why) when it
+// is one the install-folder page would refuse.
+bool AcceptInstallFolder(const RunSwitches& switches, std::string& folder) {
+  std::optional<std::string> gbk = Utf8ToGbk(switches.InstallFolder);
+  std::string problem = gbk ? InstallFolderProblem(*gbk) : "文件夹名称中含有系统无法使用的字符";
+  if (problem.empty()) {
+    folder = *gbk;
+    return true;
+  }
+  ReportFailure("/D=" + (gbk ? *gbk : std::string()) + ": " + problem);
+  return false;
+}
+
 // Steps 5 to 15 of the main routine, once the wizard exists and this process
 // is the one that installs. Returns the exit code.
-int LoadAndInstall(TInstallWizard& wizard) {
+int LoadAndInstall(TInstallWizard& wizard, const RunSwitches& switches, const std::string& installFolder) {
   // Pictures are decoded through OLE, and the document view may host the
   // system's HTML view: the first of them starts it, and it ends here.
   struct Ole {
@@ -94,51 +125,108 @@ int LoadAndInstall(TInstallWizard& wizard) {
   // Freed in reverse order: the background window first, then the loading
   // window, both before the wizard object.
   TfrmLoading loading(wizard, wizard.Language());
-  LoadingCallbacks callbacks{wizard, loading};
+  LoadingCallbacks callbacks{wizard, loading, switches.Unattended()};
+  LogAction("package: " + Paths().ExePath);
   wizard.LoadPackage([&] { callbacks.OnChooseLanguage(); }, [&] { callbacks.OnShowLoading(); },
                      [&] { callbacks.OnCloseLoading(); });
   TfrmBackground background(wizard.CompileInfo());
   MessageCaption = wizard.CompileInfo().GetProductName();
+  LogAction("package opened: " + MessageCaption + " " + wizard.CompileInfo().GetProductVersion() +
+            ", language " + wizard.Language().LanguageName());
+  if (switches.HasInstallFolder) wizard.Parms().InstallFolder = installFolder;
   if (!wizard.Parms().MessageBefore.empty()) ShowInfo(wizard.Parms().MessageBefore);
-  if (!wizard.CompileInfo().GetBackgroundImage().empty()) background.Show();
-  if (wizard.PackageMarker() == 0) return 0;
-  if (wizard.HasWizardPages()) {
-    if (!RunWizard(wizard)) return 2;
+  if (!switches.Unattended() && !wizard.CompileInfo().GetBackgroundImage().empty()) background.Show();
+  if (wizard.PackageMarker() == 0) {
+    LogAction("the package holds nothing to install");
+    return kExitDone;
+  }
+  LogAction("install folder: " + wizard.Parms().InstallFolder);
+  if (switches.Passive || (!switches.Silent && wizard.HasWizardPages())) {
+    if (!RunWizard(wizard, switches.Passive)) return kExitFailure;
   } else {
     wizard.RunInstall();
   }
-  if (!wizard.InstallCompleted() || QuitRequested()) return 0;
-  RunEndActions(wizard);
-  return 0;
+  RunOutcome outcome;
+  outcome.Completed = wizard.InstallCompleted();
+  outcome.Cut = QuitRequested();
+  if (!outcome.Completed) LogAction("the installation was not completed");
+  if (!outcome.Completed || QuitRequested()) return ExitCodeOf(outcome);
+  RunEndActions(wizard, switches, outcome);
+  return ExitCodeOf(outcome);
+}
+
+// /? : the switches in a message box.
+int ShowSwitchHelp() {
+  ShowInfo(SwitchHelpText());
+  return kExitDone;
 }
 
 }  // namespace
 
-bool NeedsElevationRelaunch(bool versionRead, unsigned long majorVersion, int parameterCount) {
-  return versionRead && majorVersion >= 6 && parameterCount == 0;
+bool NeedsElevationRelaunch(bool versionRead, unsigned long majorVersion, const RunSwitches& switches) {
+  return versionRead && majorVersion >= 6 && AsksForElevationRelaunch(switches);
+}
+
+void ReportFailure(const std::string& text) {
+  LogAction("error: " + text);
+  if (!gUnattended) ShowWarning(text);
 }
 
 std::string FailureMessage(const std::string& detail) {
   return "安装程序遇到错误，安装未能完成。\n\n" + detail;
 }
 
-void RunEndActions(TInstallWizard& wizard) {
+void RunEndActions(TInstallWizard& wizard, const RunSwitches& switches, RunOutcome& outcome) {
   const TINSTALL_PROCESS_PARMS& parms = wizard.Parms();
-  if (parms.RunApplication) OpenFile(EndActionTarget(wizard, "启动应用程序"));
-  if (parms.OpenReadme) OpenFile(EndActionTarget(wizard, "启动Readme文件"));
-  if (parms.SetHomePage) SetStartPage(EndActionTarget(wizard, "设置默认主页"));
-  if (!parms.MessageAfter.empty()) ShowInfo(parms.MessageAfter);
-  if (!parms.WebLinkAfter.empty()) OpenDocument(parms.WebLinkAfter);
-  if (parms.RebootAfter) RebootSystem();
+  const bool watched = !switches.Unattended();
+  if (parms.RunApplication && watched) OpenFile(EndActionTarget(wizard, "启动应用程序"));
+  if (parms.OpenReadme && watched) OpenFile(EndActionTarget(wizard, "启动Readme文件"));
+  if (parms.SetHomePage) {
+    SetStartPage(EndActionTarget(wizard, "设置默认主页"));
+    LogAction("browser start page set");
+  }
+  if (!parms.MessageAfter.empty() && watched) ShowInfo(parms.MessageAfter);
+  if (!parms.WebLinkAfter.empty() && watched) OpenDocument(parms.WebLinkAfter);
+  outcome.RestartPending = wizard.RestartPending();
+  if (parms.RebootAfter) {
+    if (switches.NoRestart) {
+      LogAction("restart configured, left to the caller (/NORESTART)");
+      outcome.RestartPending = true;
+    } else if (RebootSystem()) {
+      LogAction("restart started");
+      outcome.RestartStarted = true;
+    } else {
+      LogAction(WithSystemError("the restart could not be started", GetLastError()));
+      outcome.RestartPending = true;
+    }
+  }
 }
 
-int RunSetup(int parameterCount) {
+int RunSetup(RunSwitches switches) {
   OSVERSIONINFOA version;
   bool versionRead = ReadOSVersion(version);
-  if (NeedsElevationRelaunch(versionRead, version.dwMajorVersion, parameterCount)) {
-    RunElevatedAndWait(ModulePath(), "-1");
-    return 0;
+  if (switches.Help) return ShowSwitchHelp();
+  // The child may start in another folder (an elevated one in the system
+  // folder): a relative log path is made whole here.
+  if (switches.HasLogFile) switches.LogFile = WideToUtf8(FullPathOf(Utf8ToWide(switches.LogFile)));
+  if (NeedsElevationRelaunch(versionRead, version.dwMajorVersion, switches)) {
+    std::uint32_t code = 0;
+    unsigned long error = 0;
+    const RelaunchResult result = RelaunchSelfAndWait(Utf8ToWide(RelaunchParameters(switches)), code, error);
+    return RelaunchExitCode(result, code);
   }
+  gUnattended = switches.Unattended();
+  if (gUnattended) SetCurrentPrompt(&gUnattendedPrompt);
+  if (switches.HasLogFile) {
+    unsigned long error = 0;
+    if (!OpenInstallLog(Utf8ToWide(switches.LogFile), error)) {
+      ReportFailure(WithSystemError("cannot create the log file " + WideToGbk(Utf8ToWide(switches.LogFile)), error));
+      return kExitFailure;
+    }
+  }
+  LogAction("Setup " + WideToGbk(ModulePathWide()) + " " + WideToGbk(Utf8ToWide(PassedOnSwitches(switches))));
+  std::string installFolder;
+  if (switches.HasInstallFolder && !AcceptInstallFolder(switches, installFolder)) return kExitFailure;
 
   Paths().ExePath = ModulePath();
   Paths().ExeFolder = FolderOf(Paths().ExePath) + "\\";
@@ -146,24 +234,26 @@ int RunSetup(int parameterCount) {
   auto wizard = std::make_unique<TInstallWizard>();
   StageEntry<std::unique_ptr<TInstallWizard>*> owner(stage.Wizard, &wizard);
   if (wizard->HasMediaPackage() && !wizard->ReadMediaFolder()) {
-    wizard->RelaunchFromTemp();
-    return 0;
+    // The copy writes the log: this process lets go of the file.
+    LogAction("media: the copy in the temporary folder installs");
+    CloseInstallLog();
+    return wizard->RelaunchFromTemp(Utf8ToWide(PassedOnSwitches(switches)));
   }
   StageEntry<bool> loading(stage.Loading, true);
 #if defined(__cpp_exceptions)
   try {
-    return LoadAndInstall(*wizard);
+    return LoadAndInstall(*wizard, switches, installFolder);
   } catch (const SilentAbort&) {
     throw;
   } catch (const std::exception& e) {
     // The wizard is freed first: the music stops and the helper libraries
     // are unloaded, so that their temporary files can be deleted at exit.
     wizard.reset();
-    ShowWarning(FailureMessage(e.what()));
-    return 2;
+    ReportFailure(FailureMessage(e.what()));
+    return kExitFailure;
   }
 #else
-  return LoadAndInstall(*wizard);
+  return LoadAndInstall(*wizard, switches, installFolder);
 #endif
 }
 
@@ -208,17 +298,20 @@ void EndOnError(const Error& error) {
   OutputFile::CloseAll();
   DiscardUnfinishedFile();
   if (error.Silent()) {
+    LogAction(std::string("cancelled: ") + error.what());
     ReleaseWizard();
   } else if (stage.WizardShows) {
-    ShowWarning(FailureMessage(error.what()));
+    ReportFailure(FailureMessage(error.what()));
     ReleaseWizard();
   } else {
     if (stage.Loading) EnumThreadWindows(GetCurrentThreadId(), HideWindow, 0);
     ReleaseWizard();
-    ShowWarning(stage.Loading ? FailureMessage(error.what()) : std::string(error.what()));
+    ReportFailure(stage.Loading ? FailureMessage(error.what()) : std::string(error.what()));
   }
   DeleteWhatTheRunLeaves();
-  ExitProcess(error.Silent() ? 1 : 2);
+  const int code = error.Silent() ? kExitCancelled : kExitFailure;
+  EndInstallLog(code);
+  ExitProcess(static_cast<UINT>(code));
 }
 #endif
 

@@ -12,7 +12,9 @@
 #include "engine/ProcessLauncher.h"
 #include "package/PackageStreams.h"
 #include "package/format/VolumeName.h"
+#include "base/LogLine.h"
 #include "platform/Files.h"
+#include "platform/InstallLog.h"
 #include "platform/Prompts.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
@@ -55,6 +57,14 @@ class PendingFile {
     return true;
   }
   OutputFile& Output() { return *output_; }
+  // Has the written file replace the target at the next start; false when
+  // the system refuses to schedule it.
+  bool ScheduleOverTarget() {
+    output_.reset();
+    moved_ = MoveFileExW(GbkToWide(path_).c_str(), GbkToWide(target_).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+    return moved_;
+  }
   // Replaces the target by the written file; false when the target refuses.
   bool MoveOverTarget() {
     output_.reset();
@@ -120,7 +130,12 @@ void TInstallWizard::CopyFiles(std::unique_ptr<ByteSource>& packageStream) {
     if (item.Kind != kProductFile) continue;
     CurrentFileName = item.Path;
     const bool wanted = (item.Flags & kFlagOverwrite) || !FileExists(item.Path);
-    if (!wanted || !OsFilterAllows(item.OsFilter, osVersion)) continue;
+    if (!wanted) LogAction("file kept (exists, not to be overwritten): " + item.Path);
+    if (!wanted) continue;
+    if (!OsFilterAllows(item.OsFilter, osVersion)) {
+      LogAction("file skipped (not for this Windows version): " + item.Path);
+      continue;
+    }
     ExtractFileItem(item, packageStream);
     unsLib_.AddFile(item.Path, item.Flags, 0);
   }
@@ -140,7 +155,10 @@ bool TInstallWizard::ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique
   // delete) is left out for a new file, and a temporary file that cannot be
   // created beside it gives the answer the probe would have given.
   const bool present = PathExists(item.Path);
-  if (present && IsFileLocked(item.Path)) {
+  // Held open: skipped with a message, or, when nobody watches, written
+  // beside it and scheduled to replace it at the next start.
+  const bool busy = present && IsFileLocked(item.Path);
+  if (busy && !CurrentPrompt().ScheduleBusyFiles()) {
     SkipBusyFile(item);
     return false;
   }
@@ -148,6 +166,7 @@ bool TInstallWizard::ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique
   unsigned long error = 0;
   if (!pending.Create(error)) {
     if (present) Raise(FileError("open", pending.Path(), error));
+    LogAction(WithSystemError("cannot create a file beside " + item.Path, error));
     SkipBusyFile(item);
     return false;
   }
@@ -164,10 +183,16 @@ bool TInstallWizard::ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique
   const bool stamped = !(item.Flags & (kFlagRegistryScript | kFlagReadOnly)) &&
                        pending.Stamp(item.Flags, item.FileTime);
   // Held open by another program between the test and now.
-  if (!pending.MoveOverTarget()) {
+  if (busy || !pending.MoveOverTarget()) {
+    if (CurrentPrompt().ScheduleBusyFiles() && pending.ScheduleOverTarget()) {
+      LogAction("file scheduled for the next start (in use): " + item.Path);
+      restartPending_ = true;
+      return true;
+    }
     SkipBusyFile(item);
     return false;
   }
+  LogAction("file written: " + item.Path);
   if (stamped) stampedWhenCopied_[static_cast<std::size_t>(&item - CompileInfo().FileItems().data())] = true;
   return true;
 }
@@ -188,6 +213,7 @@ bool TInstallWizard::IsFileLocked(const std::string& path) {
 }
 
 void TInstallWizard::SkipBusyFile(const TCOMPILE_FILE_DATA& item) {
+  LogAction("file skipped (in use): " + item.Path);
   ShowInfo("\"" + item.Path + "\"" + kFileBusyMessage);
   BytesDone += item.Size;
 }

@@ -1,10 +1,12 @@
 #include "engine/InstallWizard.h"
 
+#include "base/ExitCodes.h"
 #include "base/File.h"
 #include "engine/RegistryDefaultPath.h"
 #include "engine/SystemFolderEnvironment.h"
 #include "platform/Files.h"
 #include "platform/System.h"
+#include "text/Encoding.h"
 #include "text/GbkText.h"
 #include "text/SystemNames.h"
 
@@ -20,22 +22,24 @@ TInstallWizard::~TInstallWizard() {
   if (FileExists(resume)) DeleteFileIfExists(resume);
 }
 
-bool TInstallWizard::RelaunchFromTemp() {
+int TInstallWizard::RelaunchFromTemp(const std::wstring& switches) {
   std::string temp = TempFolderPath();
   std::string copy = temp + FileNameOf(Paths().ExePath);
-  bool dataCopied = false;
   if (CopyFileReplacing(Paths().ExePath, copy))
-    dataCopied = CopyFileReplacing(Paths().ExeFolder + "_setup.dat", temp + "_setup.dat");
+    CopyFileReplacing(Paths().ExeFolder + "_setup.dat", temp + "_setup.dat");
   TryWriteFileBytes(copy + ".bpt", Paths().ExeFolder + "\r\n");
-  OpenOrRunElevated(copy);
-  return dataCopied;
+  return OpenOrRunElevated(copy, switches);
 }
 
-void TInstallWizard::OpenOrRunElevated(const std::string& path) {
-  if (osVersion_.dwMajorVersion < 6)
-    OpenWithShell(path);
-  else
-    RunElevatedAndWait(path, "");
+int TInstallWizard::OpenOrRunElevated(const std::string& path, const std::wstring& parameters) {
+  if (osVersion_.dwMajorVersion < 6) {
+    OpenWithShell(path);  // not waited for
+    return kExitDone;
+  }
+  std::uint32_t code = 0;
+  unsigned long error = 0;
+  const RelaunchResult result = ShellRunElevatedAndWait(GbkToWide(path), parameters, code, error);
+  return RelaunchExitCode(result, code);
 }
 
 bool TInstallWizard::HasWizardPages() const { return CompileInfo().HasWizardPages(); }

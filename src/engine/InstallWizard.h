@@ -35,11 +35,12 @@ class TInstallWizard : public TCustomInstallWizard {
   ~TInstallWizard() override;  // deletes the ResumeFile
 
   // Copies the executable and the media's "_setup.dat" to the temporary
-  // folder, writes the ResumeFile and starts the copy. True when the second
-  // copy succeeded.
-  bool RelaunchFromTemp();
-  // Before Windows 6: shell "Open"; from Windows 6 on: run elevated and wait.
-  void OpenOrRunElevated(const std::string& path);
+  // folder, writes the ResumeFile and starts the copy with `switches`.
+  // Returns the exit code this process ends with: the copy's.
+  int RelaunchFromTemp(const std::wstring& switches);
+  // Before Windows 6: shell "Open", not waited for (exit code 0); from
+  // Windows 6 on: run elevated and wait, returning the exit code.
+  int OpenOrRunElevated(const std::string& path, const std::wstring& parameters);
 
   // True when the configuration marks at least one wizard page.
   bool HasWizardPages() const;
@@ -49,6 +50,8 @@ class TInstallWizard : public TCustomInstallWizard {
   // is written.
   void RunInstall();
   bool InstallCompleted() const { return installCompleted_; }
+  // A file of this run waits for the next start to replace the one in use.
+  bool RestartPending() const { return restartPending_; }
 
   // Steps of the run, public so that the wizard pages and tests can reach
   // them.
@@ -100,6 +103,7 @@ class TInstallWizard : public TCustomInstallWizard {
   LanguagePack languagePack_;
   const FolderEnvironment* environment_ = nullptr;
   bool installCompleted_ = false;
+  bool restartPending_ = false;
   // Fixed for one copy run, so that no file costs a look for them: whether
   // the files come from media volumes, and the last target folder known to
   // exist.

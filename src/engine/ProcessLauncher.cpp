@@ -4,6 +4,8 @@
 
 #include <shellapi.h>
 
+#include "base/LogLine.h"
+#include "platform/InstallLog.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
@@ -30,11 +32,20 @@ void ShellProcessLauncher::ExecuteAndWait(const std::string& file, const std::st
   sei.lpParameters = wideParameters.empty() ? nullptr : wideParameters.c_str();
   sei.lpDirectory = folder.empty() ? nullptr : folder.c_str();
   sei.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&sei) || !sei.hProcess) return;
+  const std::string what = "program " + file + (parameters.empty() ? "" : " " + parameters);
+  if (!ShellExecuteExW(&sei) || !sei.hProcess) {
+    LogAction(WithSystemError(what + " could not be started", GetLastError()));
+    return;
+  }
   while (WaitForSingleObject(sei.hProcess, kPollMilliseconds) == WAIT_TIMEOUT) {
     ProcessPendingMessages();
     if (QuitRequested()) break;
   }
+  DWORD code = 0;
+  if (GetExitCodeProcess(sei.hProcess, &code) && code != STILL_ACTIVE)
+    LogAction(what + " ended, exit code " + std::to_string(code));
+  else
+    LogAction(what + " left running");
   CloseHandle(sei.hProcess);
 }
 

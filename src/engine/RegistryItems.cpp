@@ -2,6 +2,7 @@
 
 #include "engine/RegistryKey.h"
 #include "engine/SystemFolderEnvironment.h"
+#include "platform/InstallLog.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
@@ -95,9 +96,16 @@ std::vector<std::uint8_t> HexToBytes(std::string_view text) {
 void WriteRegistryItem(TCOMPILE_REG_DATA& item, const std::string& installFolder,
                        const FolderEnvironment& environment) {
   RegistryKey key(RegistryRootOf(item.KeyPath), RegistrySubkeyOf(item.KeyPath));
-  if (!key.IsOpen()) return;
-  if (item.ValueName.empty()) return;  // the key alone
+  if (!key.IsOpen()) {
+    LogAction("registry key could not be opened: " + item.KeyPath);
+    return;
+  }
+  if (item.ValueName.empty()) {  // the key alone
+    LogAction("registry key: " + item.KeyPath);
+    return;
+  }
   WriteValue(key, item, installFolder, environment);
+  LogAction("registry value: " + item.KeyPath + " [" + item.ValueName + "]");
 }
 
 void WriteRegistryItems(TCompileInfo& config, const TINSTALL_PROCESS_PARMS& parms, TUnsLib& uns,

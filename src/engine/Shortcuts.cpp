@@ -9,6 +9,7 @@
 #include "base/Errors.h"
 #include "base/File.h"
 #include "platform/Files.h"
+#include "platform/InstallLog.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
@@ -214,6 +215,12 @@ void PinToTaskbar(const std::string& linkPath) {
   InvokePinVerbs(item.Get());
 }
 
+// The log line of a shortcut: made when its file is there.
+static const std::string& LogShortcut(const std::string& path) {
+  LogAction((FileExists(path) ? "shortcut: " : "shortcut could not be made: ") + path);
+  return path;
+}
+
 bool CreateShortcut(const TCOMPILE_SHOTCUT_DATA& item, const TINSTALL_PROCESS_PARMS& parms,
                     TCustomUnsLib& uns, const ShortcutBases& bases) {
   std::string folder = ShortcutFolderFor(item.Location, parms, bases);
@@ -228,16 +235,18 @@ bool CreateShortcut(const TCOMPILE_SHOTCUT_DATA& item, const TINSTALL_PROCESS_PA
     case kProgramLink:
       CreateShellLink(folder, linkName, item.Target, item.IconFile.empty() ? item.Target : item.IconFile,
                       item.Description, item.Arguments);
+      LogShortcut(linkPath);
       uns.AddFile(linkPath, 0, kUnsFile);
       if (bases.WindowsMajor >= 6 && folder.find(kQuickLaunchTail) != std::string::npos)
         PinToTaskbar(linkPath);
       break;
     case kInternetShortcut:
-      uns.AddFile(CreateUrlShortcut(item.Name, item.Target, folder, item.IconFile), 0, kUnsFile);
+      uns.AddFile(LogShortcut(CreateUrlShortcut(item.Name, item.Target, folder, item.IconFile)), 0, kUnsFile);
       break;
     case kLinkWhenTargeted:
       if (item.Target.empty()) break;
       CreateShellLink(folder, linkName, item.Target, item.IconFile, item.Description, item.Arguments);
+      LogShortcut(linkPath);
       uns.AddFile(linkPath, 0, kUnsFile);
       break;
     default:

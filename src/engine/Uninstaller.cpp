@@ -5,6 +5,7 @@
 #include "base/File.h"
 #include "config/CommaList.h"
 #include "platform/Files.h"
+#include "platform/InstallLog.h"
 #include "text/GbkText.h"
 
 namespace anz {
@@ -50,11 +51,15 @@ void WriteUninstaller(const UninstallerSources& sources, TUnsLib& uns) {
                                                   sources.Language.GetRawText("067")),
                           programPath, sources.Parms, uns, sources.Bases);
 
-  uns.WriteUninstallKey({programPath, config.GetProductName(), sources.Parms.InstallFolder,
-                         config.ProductGuid(), config.GetAuthorName(), config.GetAuthorWebsite(),
-                         config.GetProductVersion()});
+  const bool registered =
+      uns.WriteUninstallKey({programPath, config.GetProductName(), sources.Parms.InstallFolder,
+                             config.ProductGuid(), config.GetAuthorName(), config.GetAuthorWebsite(),
+                             config.GetProductVersion(), sources.Parms.TotalSize});
+  LogAction((registered ? "uninstall registered: HKEY_LOCAL_MACHINE" : "uninstall key could not be opened: HKEY_LOCAL_MACHINE") +
+            UninstallKeyPath(config.ProductGuid()) + ", uninstaller " + programPath);
   if (!languageName.empty()) uns.SetLanguageText(WriteCommaList(sources.Language.Table().Entries()));
   uns.SaveToFile(dataPath);
+  LogAction("uninstall data: " + dataPath);
 }
 
 }  // namespace anz

@@ -56,7 +56,18 @@ bool TCustomUnsLib::WriteUninstallKey(const UninstallKeyValues& values) {
   key.WriteString("Install Dir", values.InstallFolder);
   // For scripts and software management: the same program, without windows.
   key.WriteString("QuietUninstallString", "\"" + values.UninstallerPath + "\" /S");
+  // The uninstaller neither changes nor repairs an installation.
+  key.WriteString("InstallLocation", values.InstallFolder);
+  key.WriteDword("EstimatedSize", EstimatedSizeKb(values.InstalledBytes));
+  key.WriteDword("NoModify", 1);
+  key.WriteDword("NoRepair", 1);
   return true;
+}
+
+std::uint32_t EstimatedSizeKb(std::int64_t bytes) {
+  if (bytes <= 0) return 0;
+  const std::int64_t kb = (bytes + 1023) / 1024;
+  return kb > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kb);
 }
 
 void TCustomUnsLib::SaveToFile(const std::string& path) {

@@ -20,7 +20,11 @@ struct UninstallKeyValues {
   std::string AuthorName;
   std::string AuthorWebsite;
   std::string ProductVersion;
+  std::int64_t InstalledBytes = 0;  // the product files' sizes: "EstimatedSize"
 };
+
+// "EstimatedSize": kilobytes, rounded up, at most what a DWORD holds.
+std::uint32_t EstimatedSizeKb(std::int64_t bytes);
 
 // Key path of the product's entry below HKEY_LOCAL_MACHINE.
 std::string UninstallKeyPath(const std::string& productGuid);
@@ -40,8 +44,10 @@ class TCustomUnsLib {
   void SetLanguageText(const std::string& text) { data_.LanguageText = text; }
 
   // Stores the product name and identifier in the header, then writes the
-  // seven values of the product's Uninstall key (created when missing) and
-  // "QuietUninstallString", the uninstaller's command line with "/S".
+  // seven values of the product's Uninstall key (created when missing),
+  // "QuietUninstallString" (the uninstaller's command line with "/S") and
+  // what software management reads besides: "InstallLocation",
+  // "EstimatedSize", "NoModify" and "NoRepair".
   // Returns false when the key cannot be opened: then nothing is written.
   // A write the registry refuses throws Error.
   bool WriteUninstallKey(const UninstallKeyValues& values);

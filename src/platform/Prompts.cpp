@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/InstallLog.h"
 #include "text/Encoding.h"
 
 namespace anz {
@@ -19,6 +20,12 @@ bool MessageBoxPrompt::Show(PromptKind kind, const std::string& caption, const s
   if (kind == PromptKind::Question) style = MB_YESNO | MB_ICONQUESTION;
   int answer = MessageBoxW(GetActiveWindow(), GbkToWide(text).c_str(), GbkToWide(caption).c_str(), style);
   return kind == PromptKind::Question ? answer == IDYES : true;
+}
+
+bool UnattendedPrompt::Show(PromptKind kind, const std::string&, const std::string& text) {
+  const char* what = kind == PromptKind::Warning ? "warning: " : kind == PromptKind::Question ? "question, answered no: " : "message: ";
+  LogAction(what + text);
+  return kind != PromptKind::Question;
 }
 
 Prompt& CurrentPrompt() { return *gPrompt; }

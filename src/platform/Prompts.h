@@ -14,12 +14,26 @@ class Prompt {
   virtual ~Prompt() = default;
   // Returns true for OK or Yes.
   virtual bool Show(PromptKind kind, const std::string& caption, const std::string& text) = 0;
+  // A file held open by another program: false skips it after the busy
+  // message; true writes it beside its target and replaces the target at
+  // the next start, without a message (nobody is there to close the
+  // program that holds it).
+  virtual bool ScheduleBusyFiles() const { return false; }
 };
 
 // The real message boxes: modal, owned by the active window.
 class MessageBoxPrompt : public Prompt {
  public:
   bool Show(PromptKind kind, const std::string& caption, const std::string& text) override;
+};
+
+// For a run nobody watches (/S, /P): no window; each message goes to the
+// install log, a question is answered No (nothing changes), and a busy file
+// is scheduled for the next start.
+class UnattendedPrompt : public Prompt {
+ public:
+  bool Show(PromptKind kind, const std::string& caption, const std::string& text) override;
+  bool ScheduleBusyFiles() const override { return true; }
 };
 
 // The process-wide prompt (a MessageBoxPrompt unless a test replaced it) and

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include "base/ExitCodes.h"
+
 #include "text/Encoding.h"
 #include "text/GbkText.h"
 
@@ -31,9 +33,15 @@ std::uint32_t RunElevatedAndWait(const std::string& program, const std::string& 
 }
 
 bool TryRunElevatedAndWait(const std::string& program, const std::string& parameters, std::uint32_t& exitCode) {
+  unsigned long error = 0;
+  return ShellRunElevatedAndWait(GbkToWide(program), GbkToWide(parameters), exitCode, error) !=
+         RelaunchResult::Refused;
+}
+
+RelaunchResult ShellRunElevatedAndWait(const std::wstring& file, const std::wstring& params,
+                                       std::uint32_t& exitCode, unsigned long& error) {
   exitCode = 0;
-  std::wstring file = GbkToWide(program);
-  std::wstring params = GbkToWide(parameters);
+  error = 0;
   SHELLEXECUTEINFOW sei{};
   sei.cbSize = sizeof sei;
   sei.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
@@ -44,9 +52,10 @@ bool TryRunElevatedAndWait(const std::string& program, const std::string& parame
   sei.lpDirectory = nullptr;
   sei.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&sei)) {
-    if (GetLastError() == ERROR_CANCELLED) return false;
+    error = GetLastError();
+    return error == ERROR_CANCELLED ? RelaunchResult::Refused : RelaunchResult::NotStarted;
   }
-  if (!sei.hProcess) return true;
+  if (!sei.hProcess) return RelaunchResult::NotStarted;
   DWORD result;
   do {
     ProcessPendingMessages();
@@ -54,10 +63,11 @@ bool TryRunElevatedAndWait(const std::string& program, const std::string& parame
   } while (result == WAIT_OBJECT_0 + 1);
   if (result == WAIT_FAILED) ProcessPendingMessages();
   DWORD code = 0;
-  GetExitCodeProcess(sei.hProcess, &code);
+  const bool ended = GetExitCodeProcess(sei.hProcess, &code) != FALSE;
+  if (!ended) error = GetLastError();
   CloseHandle(sei.hProcess);
   exitCode = code;
-  return true;
+  return ended ? RelaunchResult::Ended : RelaunchResult::NotStarted;
 }
 
 void OpenWithShell(const std::string& path) {
@@ -82,18 +92,86 @@ void EnableShutdownPrivilege() {
   CloseHandle(token);
 }
 
-void RebootSystem() {
+bool RebootSystem() {
   EnableShutdownPrivilege();
-  ExitWindowsEx(EWX_REBOOT, 0);
+  return ExitWindowsEx(EWX_REBOOT, 0) != FALSE;
 }
 
-std::string ModulePath() {
+int RelaunchExitCode(RelaunchResult result, std::uint32_t childExitCode) {
+  switch (result) {
+    case RelaunchResult::Ended: return static_cast<int>(childExitCode);
+    case RelaunchResult::Refused: return kExitCancelled;
+    case RelaunchResult::NotStarted: break;
+  }
+  return kExitFailure;
+}
+
+std::string ModulePath() { return WideToGbk(ModulePathWide()); }
+
+std::wstring ModulePathWide() {
   std::wstring buffer(1024, L'\0');
   for (;;) {
     DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n < buffer.size()) return WideToGbk(std::wstring_view(buffer.data(), n));
+    if (n < buffer.size()) return buffer.substr(0, n);
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::wstring FullPathOf(const std::wstring& path) {
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return path;
+  full.resize(n);
+  return full;
+}
+
+bool ProcessIsElevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+                  elevation.TokenIsElevated != 0;
+  CloseHandle(token);
+  return elevated;
+}
+
+namespace {
+
+// Already elevated: no shell, no window system; the child gets this
+// process's rights directly.
+RelaunchResult StartDirectlyAndWait(const std::wstring& self, const std::wstring& parameters,
+                                    std::uint32_t& exitCode, unsigned long& error) {
+  std::wstring line = L"\"" + self + L"\" " + parameters;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    error = GetLastError();
+    return RelaunchResult::NotStarted;
+  }
+  CloseHandle(process.hThread);
+  DWORD code = 0;
+  const bool ended = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                     GetExitCodeProcess(process.hProcess, &code);
+  if (!ended) error = GetLastError();
+  CloseHandle(process.hProcess);
+  exitCode = code;
+  return ended ? RelaunchResult::Ended : RelaunchResult::NotStarted;
+}
+
+}  // namespace
+
+RelaunchResult RelaunchSelfAndWait(const std::wstring& parameters, std::uint32_t& exitCode,
+                                   unsigned long& error) {
+  exitCode = 0;
+  error = 0;
+  const std::wstring self = ModulePathWide();
+  if (ProcessIsElevated()) return StartDirectlyAndWait(self, parameters, exitCode, error);
+  return ShellRunElevatedAndWait(self, parameters, exitCode, error);
 }
 
 }  // namespace anz

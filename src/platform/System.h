@@ -30,6 +30,29 @@ std::uint32_t RunElevatedAndWait(const std::string& program, const std::string& 
 // The same, returning false when the user refuses elevation.
 bool TryRunElevatedAndWait(const std::string& program, const std::string& parameters, std::uint32_t& exitCode);
 
+enum class RelaunchResult { Ended, Refused, NotStarted };
+// Runs `file` with the "runas" verb and waits for it while keeping the
+// windows alive. Ended: `exitCode` is the child's. Refused: the user
+// refused elevation. NotStarted: `error` holds the system's code.
+RelaunchResult ShellRunElevatedAndWait(const std::wstring& file, const std::wstring& parameters,
+                                       std::uint32_t& exitCode, unsigned long& error);
+
+// The exit code of a process that relaunched and waited: the child's;
+// 1 when elevation was refused, 2 when the child could not be started.
+int RelaunchExitCode(RelaunchResult result, std::uint32_t childExitCode);
+
+// Whether this process runs with an elevated token (TokenElevation); false
+// where the system cannot tell (before Windows 6).
+bool ProcessIsElevated();
+
+// Runs this program again with `parameters` and waits for it. A process
+// that is already elevated starts it directly (CreateProcessW, the full
+// path as application name) and loads no other DLL to do so; any other
+// asks the shell to run it elevated ("runas") and keeps its windows alive
+// while it waits (ShellRunElevatedAndWait).
+RelaunchResult RelaunchSelfAndWait(const std::wstring& parameters, std::uint32_t& exitCode,
+                                   unsigned long& error);
+
 // Shell "Open" with the file's own folder as working folder, normal window.
 void OpenWithShell(const std::string& path);
 
@@ -37,9 +60,14 @@ void OpenWithShell(const std::string& path);
 void OpenDocument(const std::string& target);
 
 void EnableShutdownPrivilege();
-void RebootSystem();
+// True when the restart was started.
+bool RebootSystem();
 
 // Full path of the running executable (GBK).
 std::string ModulePath();
+std::wstring ModulePathWide();
+// `path` made absolute against the current folder; unchanged when the
+// system cannot.
+std::wstring FullPathOf(const std::wstring& path);
 
 }  // namespace anz

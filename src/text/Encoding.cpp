@@ -1,5 +1,7 @@
 #include "text/Encoding.h"
 
+#include "text/WideUtf8.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -40,6 +42,8 @@ std::string FromWide(UINT codePage, std::wstring_view wide, bool* lossy) {
 
 std::wstring GbkToWide(std::string_view gbk) { return ToWide(kGbk, 0, gbk); }
 std::string WideToGbk(std::wstring_view wide) { return FromWide(kGbk, wide, nullptr); }
+std::wstring Utf8ToWide(std::string_view utf8) { return ToWide(CP_UTF8, 0, utf8); }
+std::string WideToUtf8(std::wstring_view wide) { return FromWide(CP_UTF8, wide, nullptr); }
 
 std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
   std::wstring wide = ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, utf8);

@@ -34,7 +34,7 @@ class PageArea : public Form {
 
 }  // namespace
 
-TFrmSetup::TFrmSetup(TInstallWizard& wizard) : wizard_(wizard) {
+TFrmSetup::TFrmSetup(TInstallWizard& wizard, bool progressOnly) : wizard_(wizard), progressOnly_(progressOnly) {
   // Not clipping its children: the author link is a transparent label over
   // the picture this window paints.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -58,7 +58,10 @@ TFrmSetup::~TFrmSetup() {
 
 void TFrmSetup::BuildPageTable() {
   TextList markers;
-  wizard_.CompileInfo().GetEnabledPages(markers);
+  if (progressOnly_)
+    markers.push_back(kPageTable[kProgressPage].Section);
+  else
+    wizard_.CompileInfo().GetEnabledPages(markers);
   PageContext context{wizard_, pageArea_->Handle()};
   navigation_.BuildPageTable(markers, wizard_.Language(), [&](const char* className) -> TfrmBasePage* {
     std::unique_ptr<TfrmBasePage> page = CreatePageByClassName(className, context);
@@ -83,7 +86,10 @@ void TFrmSetup::LoadAuthorLink() {
 void TFrmSetup::ShowModal() {
   ShowWindow(Handle(), SW_SHOW);
   SetForegroundWindow(Handle());
-  ShowPage(0);  // FormShow: the welcome page is always the first one shown
+  // FormShow: the welcome page is always the first one shown, or with /P
+  // the progress page, the only one.
+  if (progressOnly_) navigation_.CurrentPage = kProgressPage;
+  ShowPage(navigation_.CurrentPage);
   MSG msg;
   while (!closed_ && !HasPendingError() && !QuitRequested() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (IsDialogMessageW(Handle(), &msg)) continue;

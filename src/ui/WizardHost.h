@@ -17,7 +17,9 @@ class TInstallWizard;
 
 class TFrmSetup : public Form {
  public:
-  explicit TFrmSetup(TInstallWizard& wizard);
+  // `progressOnly` (/P): the progress page alone, which closes the wizard
+  // when the run ends.
+  explicit TFrmSetup(TInstallWizard& wizard, bool progressOnly = false);
   ~TFrmSetup() override;
 
   // Shows the window and runs its message loop until it closes (or the
@@ -54,6 +56,7 @@ class TFrmSetup : public Form {
   const Picture* lastPageImage_ = nullptr;
   std::string authorWebsite_;
   bool closed_ = false;
+  bool progressOnly_ = false;
 };
 
 }  // namespace anz

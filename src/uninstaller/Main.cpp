@@ -19,7 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "base/LogLine.h"
+#include "base/RunSwitches.h"
+#include "platform/InstallLog.h"
 #include "text/Encoding.h"
+#include "text/WideUtf8.h"
 #include "text/GbkText.h"
 #include "uninstall/RemovalPlan.h"
 #include "uninstall/UninstallData.h"
@@ -37,6 +41,8 @@ const wchar_t kCopyMarker[] = L"/_COPY";
 struct Options {
   bool Silent = false;
   int ParameterCount = 0;
+  bool HasLog = false;
+  std::wstring LogFile;  // absolute
   bool Copy = false;
   HANDLE Done = nullptr, Restart = nullptr, Incomplete = nullptr, Origin = nullptr;
   std::wstring OriginPath;
@@ -93,12 +99,23 @@ std::wstring HexOf(const void* handle) {
   return text;
 }
 
+std::wstring FullPathOf(const std::wstring& path) {
+  wchar_t full[MAX_PATH * 2];
+  DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+  return n > 0 && n < MAX_PATH * 2 ? std::wstring(full, n) : path;
+}
+
 Options ReadOptions() {
   Options options;
+  const RunSwitches switches = ParseRunSwitches(WideToUtf8(GetCommandLineW()));
+  options.Silent = switches.Silent;
+  options.HasLog = switches.HasLogFile;
+  // The copy works from the temporary folder: a relative path is made
+  // whole against the folder the caller started us in.
+  if (switches.HasLogFile) options.LogFile = FullPathOf(Utf8ToWide(switches.LogFile));
   std::vector<std::wstring> tokens = Tokens(GetCommandLineW());
   options.ParameterCount = tokens.empty() ? 0 : static_cast<int>(tokens.size()) - 1;
   for (std::size_t i = 1; i < tokens.size(); ++i) {
-    if (lstrcmpiW(tokens[i].c_str(), L"/S") == 0) options.Silent = true;
     if (tokens[i] == kCopyMarker && i + 5 < tokens.size()) {
       options.Copy = true;
       options.Done = HandleFrom(tokens[i + 1]);
@@ -160,11 +177,11 @@ int RunElevated() {
   info.lpFile = self.c_str();
   info.lpParameters = L"-1";
   info.nShow = SW_SHOWNORMAL;
-  if (!execute(&info)) return kExitCancelled;  // refused: nothing happens
-  if (!info.hProcess) return kExitDone;
-  WaitForSingleObject(info.hProcess, INFINITE);
-  DWORD code = kExitDone;
-  GetExitCodeProcess(info.hProcess, &code);
+  if (!execute(&info)) return GetLastError() == ERROR_CANCELLED ? kExitCancelled : kExitFailure;
+  if (!info.hProcess) return kExitFailure;
+  DWORD code = kExitFailure;
+  if (WaitForSingleObject(info.hProcess, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(info.hProcess, &code))
+    code = kExitFailure;
   CloseHandle(info.hProcess);
   return static_cast<int>(code);
 }
@@ -184,6 +201,30 @@ void ReleaseOrigin(void* context, bool scheduled, bool failed) {
   SetEvent(scheduled ? run.Restart : failed ? run.Incomplete : run.Done);
   if (run.Origin) WaitForSingleObject(run.Origin, 30000);
 }
+
+// Each step's outcome goes to the log (/LOG) as it happens.
+class LoggedActions : public RemovalActions {
+ public:
+  explicit LoggedActions(RemovalActions& inner) : inner_(inner) {}
+  StepOutcome Apply(const RemovalStep& step) override {
+    StepOutcome outcome = inner_.Apply(step);
+    static const char* const kWords[] = {"removed", "was not there", "kept (not empty)",
+                                         "removed at the next start (in use)", "could not be removed"};
+    LogAction(std::string(kWords[static_cast<int>(outcome)]) + ": " + DescribeStep(step));
+    return outcome;
+  }
+  bool ScheduleFolder(const std::string& path) override {
+    bool scheduled = inner_.ScheduleFolder(path);
+    LogAction((scheduled ? "folder removed at the next start: " : "folder could not be scheduled: ") + path);
+    return scheduled;
+  }
+  void Progress(std::size_t done, std::size_t total, const RemovalStep* next) override {
+    inner_.Progress(done, total, next);
+  }
+
+ private:
+  RemovalActions& inner_;
+};
 
 // The data file, whole. The program is built without exceptions, so it reads
 // the file itself rather than through the throwing file layer.
@@ -207,7 +248,9 @@ int RunRemoval(const Options& run, const std::string& origin) {
   gSilent = run.Silent;
   gDataPath = DataPathFor(origin);
   std::string bytes;
+  LogAction("uninstall data: " + gDataPath);
   if (!ReadDataFile(gDataPath, bytes)) {
+    LogAction(WithSystemError("error: cannot read the uninstall data file", GetLastError()));
     if (!run.Silent) Message(MissingDataMessage(gDataPath), MB_OK | MB_ICONWARNING);
     return kExitFailure;
   }
@@ -216,8 +259,10 @@ int RunRemoval(const Options& run, const std::string& origin) {
   const std::string name = data.Header.ProductName;
   if (!name.empty()) gCaption = name;
   UninstallTexts texts = ReadUninstallTexts(data.LanguageText);
-  if (!run.Silent && Message(FormatText(texts.Question, name), MB_YESNO | MB_ICONQUESTION) != IDYES)
+  if (!run.Silent && Message(FormatText(texts.Question, name), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    LogAction("cancelled by the user");
     return kExitCancelled;
+  }
 
   RemovalPlan plan = BuildRemovalPlan(data, {origin, gDataPath, ProtectedSystemFolders()});
   Release release{&run};
@@ -226,11 +271,25 @@ int RunRemoval(const Options& run, const std::string& origin) {
     ProgressWindow window;
     if (!run.Silent) window.Create(FormatText(texts.Progress, name));
     WinRemovalActions actions(run.Silent ? nullptr : &window, ReleaseOrigin, &release);
-    report = RunRemovalPlan(plan, actions);
+    LoggedActions logged(actions);
+    report = RunRemovalPlan(plan, logged);
   }
   if (!run.Silent) Message(ClosingMessage(texts, name, report), MB_OK | MB_ICONINFORMATION);
   if (report.RestartNeeded()) return kExitRestart;
   return report.Failed.empty() ? kExitDone : kExitIncomplete;
+}
+
+// The process that removes writes the log (/LOG); one that cannot be
+// created ends the run before anything is removed.
+int RunLoggedRemoval(const Options& options, const std::string& origin) {
+  unsigned long error = 0;
+  if (options.HasLog && !OpenInstallLog(options.LogFile, error)) {
+    if (!options.Silent) Message(WithSystemError("cannot create the log file", error), MB_OK | MB_ICONWARNING);
+    return kExitFailure;
+  }
+  int code = RunRemoval(options, origin);
+  EndInstallLog(code);
+  return code;
 }
 
 // Step 2: the copy in the temporary folder does the work. When no copy can
@@ -244,7 +303,7 @@ int RunFromTemporaryCopy(const Options& options) {
                       HexOf(reinterpret_cast<void*>(static_cast<std::uintptr_t>(GetCurrentProcessId()))) +
                       L".exe";
   if (n == 0 || n >= MAX_PATH || !CopyFileW(self.c_str(), copy.c_str(), FALSE))
-    return RunRemoval(options, WideToGbk(self));
+    return RunLoggedRemoval(options, WideToGbk(self));
 
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE events[3] = {CreateEventW(&inherit, TRUE, FALSE, nullptr),
@@ -252,7 +311,8 @@ int RunFromTemporaryCopy(const Options& options) {
                       CreateEventW(&inherit, TRUE, FALSE, nullptr)};
   HANDLE me = nullptr;
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &me, SYNCHRONIZE, TRUE, 0);
-  std::wstring line = L"\"" + copy + L"\"" + (options.Silent ? L" /S " : L" ") + kCopyMarker;
+  std::wstring line = L"\"" + copy + L"\"" + (options.Silent ? L" /S " : L" ") +
+                      (options.HasLog ? L"\"/LOG=" + options.LogFile + L"\" " : L"") + kCopyMarker;
   for (HANDLE handle : {events[0], events[1], events[2], me}) line += L" " + HexOf(handle);
   line += L" \"" + self + L"\"";
   STARTUPINFOW startup{};
@@ -261,7 +321,7 @@ int RunFromTemporaryCopy(const Options& options) {
   if (!CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process)) {
     DeleteFileW(copy.c_str());
-    return RunRemoval(options, WideToGbk(self));
+    return RunLoggedRemoval(options, WideToGbk(self));
   }
   CloseHandle(process.hThread);
   HANDLE waits[4] = {events[0], events[1], events[2], process.hProcess};
@@ -277,6 +337,8 @@ int RunFromTemporaryCopy(const Options& options) {
 }  // namespace
 
 void ReportDamagedData(const std::string& detail) {
+  LogAction("error: the uninstall data file is damaged: " + detail);
+  EndInstallLog(kExitFailure);
   if (!gSilent) Message(DamagedDataMessage(gDataPath, detail), MB_OK | MB_ICONERROR);
   ExitProcess(kExitFailure);
 }
@@ -293,7 +355,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   if (n > 0 && n < MAX_PATH) SetCurrentDirectoryW(temp);
   Options options = ReadOptions();
   if (options.Copy) {
-    int code = RunRemoval(options, WideToGbk(options.OriginPath));
+    int code = RunLoggedRemoval(options, WideToGbk(options.OriginPath));
     MoveFileExW(OwnPath().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return code;
   }

@@ -3,15 +3,15 @@
 
 #include <string>
 
+#include "base/ExitCodes.h"
+
 namespace anz {
 
-// Exit codes. A restart finishes the job: the code Windows' own installer
-// service uses for "done, restart needed".
-constexpr int kExitDone = 0;
-constexpr int kExitCancelled = 1;   // the user said no, or refused elevation
-constexpr int kExitFailure = 2;     // no data file, a damaged one, or no memory: nothing removed
-constexpr int kExitIncomplete = 4;  // some items could not be removed
-constexpr int kExitRestart = 3010;
+// Exit codes: the table Setup.exe uses (base/ExitCodes.h). A failure
+// (kExitFailure) means no data file, a damaged one, or no memory: nothing
+// removed; kExitIncomplete that some items could not be removed; a restart
+// finishes the job with kExitRestartNeeded.
+constexpr int kExitRestart = kExitRestartNeeded;
 
 // Tells the user (unless silent) that the data file is damaged and ends the
 // process with kExitFailure. The data file is read before anything is

@@ -4,9 +4,11 @@
   regsnap.py snapshot PREFIX          every key and value, one per line, without
                                       Wine's modification times, sorted
   regsnap.py pending PREFIX           the files waiting for the restart, one a line
-  regsnap.py uninstall PREFIX NAME    a string value of the Uninstall key our
-                                      setups write (the one with "Install Dir"),
-                                      decoded, UTF-8; exit status 1 when none
+  regsnap.py uninstall-keys PREFIX     the names of the Uninstall keys, one a line
+  regsnap.py uninstall PREFIX NAME    a value of the Uninstall key our setups
+                                      write (the one with "Install Dir"): a
+                                      string decoded, UTF-8; a DWORD in decimal;
+                                      exit status 1 when none
 """
 import re
 import sys
@@ -70,6 +72,11 @@ def main():
                     for entry in decode(m.group(1)).split("\0"):
                         if entry:
                             print(entry)
+    elif command == "uninstall-keys":
+        base = "[software\\\\microsoft\\\\windows\\\\currentversion\\\\uninstall\\\\"
+        for key in read_keys(f"{prefix}/system.reg"):
+            if key.lower().startswith(base):
+                print(decode(key[len(base):-1]))
     elif command == "uninstall":
         base = "[software\\\\microsoft\\\\windows\\\\currentversion\\\\uninstall\\\\"
         wanted = '"' + sys.argv[3] + '"='
@@ -77,6 +84,9 @@ def main():
             if not key.lower().startswith(base) or not any(v.startswith('"Install Dir"=') for v in values):
                 continue
             for value in values:
+                if value.startswith(wanted + "dword:"):
+                    print(int(value[len(wanted) + 6:], 16))
+                    return
                 if value.startswith(wanted):
                     print(decode(value[len(wanted) + 1:-1]))
                     return

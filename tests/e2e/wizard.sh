@@ -194,7 +194,8 @@ drive "$prefix" close "$TITLE"
 drive "$prefix" wait "$PRODUCT" 20 || fail "cancel: no question"
 drive "$prefix" answer "$PRODUCT" yes
 wait_setup_end 60
-expect_eq "cancel: Setup.exe ends" 0 "$SETUP_RC"
+# Cancelled by the user: exit code 1, which a deployment tool reads as such.
+expect_eq "cancel: Setup.exe ends with the cancelled code" 1 "$SETUP_RC"
 [ -e "$prefix/drive_c/anz-wizard" ] && fail "cancel: something was installed"
 
 # --- 3. An error in the run: reported over the wizard, which then closes ----

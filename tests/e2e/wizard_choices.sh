@@ -232,7 +232,8 @@ for _ in 1 2; do
 done
 expect_eq "quit: the message shown twice" 2 "$shown"
 wait_setup_end 60
-expect_eq "quit: Setup.exe ends" 0 "$SETUP_RC"
+# Ended without installing: the cancelled code, not success.
+expect_eq "quit: Setup.exe ends with the cancelled code" 1 "$SETUP_RC"
 [ -e "$prefix/drive_c/anz-choices" ] && fail "quit: something was installed"
 
 finish

@@ -89,12 +89,18 @@ TEST(WholeFiles, WriteAndReadBackOrFailInAMissingFolder) {
   RemoveDirectoryW(GbkToWide(folder).c_str());
 }
 
-TEST(StartUp, ElevationRelaunchOnlyFromWindows6WithoutParameters) {
-  EXPECT_TRUE(NeedsElevationRelaunch(true, 6, 0));
-  EXPECT_TRUE(NeedsElevationRelaunch(true, 10, 0));
-  EXPECT_FALSE(NeedsElevationRelaunch(true, 6, 1));
-  EXPECT_FALSE(NeedsElevationRelaunch(true, 5, 0));
-  EXPECT_FALSE(NeedsElevationRelaunch(false, 6, 0));
+TEST(StartUp, ElevationRelaunchOnlyFromWindows6WithoutOtherParameters) {
+  const RunSwitches none = ParseRunSwitches("setup.exe");
+  const RunSwitches silent = ParseRunSwitches("setup.exe /S /D=C:\\A B");
+  const RunSwitches other = ParseRunSwitches("setup.exe x");
+  const RunSwitches child = ParseRunSwitches("setup.exe -1 /S");
+  EXPECT_TRUE(NeedsElevationRelaunch(true, 6, none));
+  EXPECT_TRUE(NeedsElevationRelaunch(true, 10, none));
+  EXPECT_TRUE(NeedsElevationRelaunch(true, 6, silent));
+  EXPECT_FALSE(NeedsElevationRelaunch(true, 6, other));
+  EXPECT_FALSE(NeedsElevationRelaunch(true, 6, child));
+  EXPECT_FALSE(NeedsElevationRelaunch(true, 5, none));
+  EXPECT_FALSE(NeedsElevationRelaunch(false, 6, none));
 }
 
 TEST(Prompts, GoThroughTheCurrentPromptWithTheCaption) {
@@ -150,6 +156,21 @@ TEST(ResumeFile, DeletedWithTheWizard) {
   EXPECT_FALSE(FileExists(Paths().ExePath + ".bpt"));
 }
 
+TEST(ShellRunElevatedAndWait, AProgramThatCannotStartGivesTheFailureCode) {
+  // A relaunch whose child never ran must not end with 0, which a caller
+  // reads as success.
+  std::uint32_t code = 99;
+  unsigned long error = 0;
+  TempFolder dir;
+  const RelaunchResult result =
+      ShellRunElevatedAndWait(GbkToWide(dir.Path() + "\\no such setup.exe"), L"-1", code, error);
+  EXPECT_EQ(result, RelaunchResult::NotStarted);
+  EXPECT_NE(error, 0u);
+  EXPECT_EQ(RelaunchExitCode(result, code), 2);
+  EXPECT_EQ(RelaunchExitCode(RelaunchResult::Refused, 0), 1);
+  EXPECT_EQ(RelaunchExitCode(RelaunchResult::Ended, 3010), 3010);
+}
+
 TEST(RunElevatedAndWait, ReturnsTheExitCodeOfAProgramThatEndsAtOnce) {
   // cmd.exe ships with Wine; "/c exit 7" ends at once with code 7.
   EXPECT_EQ(RunElevatedAndWait("cmd.exe", "/c exit 7"), 7u);
@@ -185,8 +206,13 @@ TEST(RelaunchFromTemp, CopiesTheProgramAndDataAndWritesTheResumeFile) {
   ASSERT_EQ(TempFolderPath(), temp + "\\");
 
   TInstallWizard wizard;
-  EXPECT_TRUE(wizard.RelaunchFromTemp());
+  // The copy is waited for, gets the switches, and its exit code is the
+  // one this process ends with.
+  EXPECT_EQ(wizard.RelaunchFromTemp(L"/S /D=C:\\新 文件夹"), 37);
   EXPECT_TRUE(FileExists(temp + "\\setup.exe"));
+  std::string arguments;
+  ASSERT_TRUE(TryReadFileBytes(temp + "\\setup.exe.args", arguments));
+  EXPECT_NE(arguments.find("/S /D=C:\\新 文件夹"), std::string::npos) << arguments;
   std::string line;
   ASSERT_TRUE(ReadFirstLine(temp + "\\_setup.dat", line));
   EXPECT_EQ(line, "package");

@@ -68,12 +68,12 @@ class UninstallKey : public ::testing::Test {
   ScopedTestKey key{HKEY_LOCAL_MACHINE, keyPath};
 };
 
-TEST_F(UninstallKey, SevenValuesWithAQuotedCommandAndTheQuietOne) {
+TEST_F(UninstallKey, SevenValuesWithAQuotedCommandTheQuietOneAndWhatSoftwareManagementReads) {
   EXPECT_EQ(UninstallKeyPath(guid), "\\" + keyPath);
   TUnsLib uns;
   const std::string program = "C:\\Program Files\\演示\\卸载 演示.exe";
   ASSERT_TRUE(uns.WriteUninstallKey({program, "Demo", "C:\\Program Files\\演示", guid, "作者",
-                                     "http://example.com/", "1.0"}));
+                                     "http://example.com/", "1.0", 5 * 1024 * 1024 + 1}));
   struct Expected {
     const char* name;
     std::string value;
@@ -87,6 +87,7 @@ TEST_F(UninstallKey, SevenValuesWithAQuotedCommandAndTheQuietOne) {
       {"UninstallString", "\"" + program + "\""},
       {"Install Dir", "C:\\Program Files\\演示"},
       {"QuietUninstallString", "\"" + program + "\" /S"},
+      {"InstallLocation", "C:\\Program Files\\演示"},
   };
   for (const Expected& e : values) {
     auto value = QueryValue(HKEY_LOCAL_MACHINE, keyPath, e.name);
@@ -94,7 +95,17 @@ TEST_F(UninstallKey, SevenValuesWithAQuotedCommandAndTheQuietOne) {
     EXPECT_EQ(value->Type, static_cast<DWORD>(REG_SZ)) << e.name;
     EXPECT_EQ(value->Text(), e.value) << e.name;
   }
-  EXPECT_EQ(ValueCount(HKEY_LOCAL_MACHINE, keyPath), 8u);
+  // A package manager reads the size in KB (rounded up) and whether to
+  // offer Modify and Repair, which the uninstaller cannot do.
+  const std::pair<const char*, DWORD> dwords[] = {{"EstimatedSize", 5 * 1024 + 1}, {"NoModify", 1}, {"NoRepair", 1}};
+  for (const auto& [name, expected] : dwords) {
+    auto value = QueryValue(HKEY_LOCAL_MACHINE, keyPath, name);
+    ASSERT_TRUE(value) << name;
+    ASSERT_EQ(value->Type, static_cast<DWORD>(REG_DWORD)) << name;
+    ASSERT_EQ(value->Data.size(), 4u) << name;
+    EXPECT_EQ(value->Dword(), expected) << name;
+  }
+  EXPECT_EQ(ValueCount(HKEY_LOCAL_MACHINE, keyPath), 12u);
   EXPECT_EQ(uns.Header().ProductName, "Demo");
   EXPECT_EQ(uns.Header().ProductGuid, guid);
 }
@@ -105,6 +116,14 @@ TEST_F(UninstallKey, LongNameIsCutOnlyInTheHeader) {
   ASSERT_TRUE(uns.WriteUninstallKey({"C:\\u.exe", longName, "C:\\", guid, "", "", "2.5"}));
   EXPECT_EQ(QueryValue(HKEY_LOCAL_MACHINE, keyPath, "DisplayName")->Text(), longName + "2.5");
   EXPECT_EQ(uns.Header().ProductName, std::string(255, 'N'));
+}
+
+TEST(EstimatedSizeKb, RoundsUpAndSaturates) {
+  EXPECT_EQ(EstimatedSizeKb(0), 0u);
+  EXPECT_EQ(EstimatedSizeKb(1), 1u);
+  EXPECT_EQ(EstimatedSizeKb(1024), 1u);
+  EXPECT_EQ(EstimatedSizeKb(1025), 2u);
+  EXPECT_EQ(EstimatedSizeKb(std::int64_t(1) << 50), 0xFFFFFFFFu);
 }
 
 TEST(UninstallerShortcutName, TranslatedWordReplacesTheLeadingWord) {

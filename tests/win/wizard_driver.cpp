@@ -26,6 +26,8 @@
 // Titles, names and texts are UTF-8; exit status 0 on success, 1 otherwise.
 #include <windows.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <io.h>
 
@@ -309,6 +311,52 @@ int CheckGlyphs(HWND top) {
   return missing == 0 ? 0 : 1;
 }
 
+// "watch STOPFILE": every visible top-level window of another process seen
+// until STOPFILE exists (at most five minutes), one line each as it first
+// shows: the program's file name, class and title, separated by tabs. "watching" goes to STOPFILE.ready first, so a
+// script starts the program under watch only once nothing can be missed.
+BOOL CALLBACK CollectVisible(HWND window, LPARAM param) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != GetCurrentProcessId() && IsWindowVisible(window))
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+  return TRUE;
+}
+
+int WatchWindows(const std::wstring& stopFile) {
+  std::vector<HWND> seen;
+  std::vector<HWND> before;
+  EnumWindows(CollectVisible, reinterpret_cast<LPARAM>(&before));  // the desktop's own
+  HANDLE ready = CreateFileW((stopFile + L".ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (ready == INVALID_HANDLE_VALUE) return 1;
+  CloseHandle(ready);
+  const DWORD start = GetTickCount();
+  while (GetFileAttributesW(stopFile.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 300000) {
+    std::vector<HWND> now;
+    EnumWindows(CollectVisible, reinterpret_cast<LPARAM>(&now));
+    for (HWND window : now) {
+      if (std::find(before.begin(), before.end(), window) != before.end()) continue;
+      if (std::find(seen.begin(), seen.end(), window) != seen.end()) continue;
+      seen.push_back(window);
+      wchar_t cls[256] = L"", text[512] = L"", image[MAX_PATH] = L"?";
+      GetClassNameW(window, cls, 256);
+      GetWindowTextW(window, text, 512);
+      DWORD pid = 0, size = MAX_PATH;
+      GetWindowThreadProcessId(window, &pid);
+      if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)) {
+        if (!QueryFullProcessImageNameW(process, 0, image, &size)) lstrcpyW(image, L"?");
+        CloseHandle(process);
+      }
+      std::wstring program = image;
+      program = program.substr(program.find_last_of(L"\\/") + 1);
+      std::printf("%s\t%s\t%s\n", Utf8(program).c_str(), Utf8(cls).c_str(), Utf8(text).c_str());
+      std::fflush(stdout);
+    }
+    Sleep(10);
+  }
+  return 0;
+}
+
 int Fail(const char* what) {
   std::fprintf(stderr, "wizard_driver: %s\n", what);
   return 1;
@@ -322,6 +370,7 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring command = argv[1];
   std::wstring title = argv[2];
   int seconds = argc > 3 ? _wtoi(argv[3]) : 30;
+  if (command == L"watch") return WatchWindows(title);
   if (command == L"wait") return WaitFor(title, seconds, true) ? 0 : Fail("no such window");
   if (command == L"gone") return WaitFor(title, seconds, false) ? 0 : Fail("the window is still there");
   if (command == L"locale") {

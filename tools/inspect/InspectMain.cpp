@@ -9,7 +9,9 @@
 
 #include "common/HostPaths.h"
 #include "common/IconFile.h"
+#include "common/Sha256.h"
 #include "inspect/InspectCommands.h"
+#include "inspect/InstallerManifest.h"
 #include "inspect/ManifestDump.h"
 #include "inspect/UninstallLog.h"
 
@@ -26,7 +28,7 @@ int main(int argc, char** argv) {
   CLI::App app{"setup-inspect " ANZ_VERSION ": lists, tests, extracts and dumps setup packages"};
   app.set_version_flag("--version", "setup-inspect " ANZ_VERSION);
   app.require_subcommand(1);
-  std::string file, output;
+  std::string file, output, url;
   bool json = false;
 
   CLI::App* list = app.add_subcommand("list", "files, registry items, shortcuts, components, pages and settings");
@@ -45,6 +47,11 @@ int main(int argc, char** argv) {
   CLI::App* icon = app.add_subcommand("icon", "write the main icon of a program (a setup, an uninstaller) as an .ico file");
   icon->add_option("file", file, "the program")->required();
   icon->add_option("-o,--output", output, "the icon file to write")->required();
+  CLI::App* installer =
+      app.add_subcommand("manifest", "an installer manifest (YAML) for a package manager: switches, exit codes, product code");
+  installer->add_option("file", file, "the setup program")->required();
+  installer->add_option("--url", url, "where the setup is published");
+  installer->add_option("-o,--output", output, "write the manifest here instead of to standard output");
   CLI11_PARSE(app, argc, argv);
 
   try {
@@ -72,6 +79,13 @@ int main(int argc, char** argv) {
       std::string manifest = DumpManifest(package.Config(), package.Mode());
       if (output.empty()) std::cout << manifest;
       else WriteWholeFile(PathFromUtf8(output), manifest.data(), manifest.size());
+    }
+    if (installer->parsed()) {
+      const bool single = fs::is_regular_file(path) && package.Form() != PackageForm::Media;
+      InstallerFacts facts{PathToUtf8(path.filename()), single ? Sha256OfFile(path) : std::string(), url};
+      std::string text = InstallerManifest(package.Config(), facts);
+      if (output.empty()) std::cout << text;
+      else WriteWholeFile(PathFromUtf8(output), text.data(), text.size());
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "setup-inspect: %s: %s\n", file.c_str(), e.what());
