@@ -3,7 +3,8 @@
 # same product: 61 generated files of 64 MiB (make_payload.py), installed
 # silently under one 64-bit Wine prefix by the x86-64 builds. Prints, for
 # every setup, its size, the minimum and median install time over the runs,
-# MiB/s and the largest resident set; then the ratios ours/NSIS per mode and
+# MiB/s and the largest resident set; then the ratios ours/NSIS per mode, the
+# build speed against makensis with the peak memory of both, and
 # the size of every shipped 32-bit file against NSIS's x86-unicode stub.
 #   peer_bench.sh WIN64_BIN NATIVE_BIN [WIN32_BIN] [WORK_DIR]
 # ANZ_BENCH_RUNS (default 5) runs per setup, ANZ_BENCH_MIB (default 64),
@@ -49,7 +50,8 @@ source = "../payload"
 dest = '操作系统\\默认安装文件夹'
 TOML
   start=$(date +%s%N)
-  "$NATIVE/setup-build" "$WORK/setups/ours$mode.toml" -o "$WORK/setups/ours$mode.exe" \
+  /usr/bin/time -f '%M' -o "$WORK/setups/ours$mode.build-kb" \
+    "$NATIVE/setup-build" "$WORK/setups/ours$mode.toml" -o "$WORK/setups/ours$mode.exe" \
     --stub "$WIN/Setup.exe" --helpers "$WIN" >/dev/null
   echo "$(( ($(date +%s%N) - start) / 1000000 ))" >"$WORK/setups/ours$mode.build-ms"
 done
@@ -70,7 +72,7 @@ Section
 SectionEnd
 NSI
   start=$(date +%s%N)
-  (cd "$WORK/setups" && makensis -V1 "nsis-$compressor.nsi" >/dev/null)
+  (cd "$WORK/setups" && /usr/bin/time -f '%M' -o "nsis-$compressor.build-kb" makensis -V1 "nsis-$compressor.nsi" >/dev/null)
   echo "$(( ($(date +%s%N) - start) / 1000000 ))" >"$WORK/setups/nsis-$compressor.build-ms"
 done
 
@@ -150,6 +152,15 @@ echo "install speed, ours / peer (above 1: ours is faster):"
 printf '  mode 0 / CopyFileW loop: %s\n' "$(ratio ours0 copy)"
 printf '  mode 1 / NSIS zlib:      %s   (size %s)\n' "$(ratio ours1 nsis-zlib)" "$(size_ratio ours1 nsis-zlib)"
 printf '  mode 2 / NSIS LZMA:      %s   (size %s)\n' "$(ratio ours2 nsis-lzma)" "$(size_ratio ours2 nsis-lzma)"
+
+build_ratio() { bc -l <<<"scale=3; $(cat "$WORK/setups/$2.build-ms") / $(cat "$WORK/setups/$1.build-ms")"; }
+peak_mb() { bc -l <<<"scale=0; $(tail -1 "$WORK/setups/$1.build-kb" 2>/dev/null || echo 0) / 1024"; }
+echo
+echo "build speed, makensis / setup-build (above 1: ours is faster; one build each, peak memory in MB):"
+printf '  mode 1 / makensis zlib:  %s   (peak %s MB against %s MB)\n' "$(build_ratio ours1 nsis-zlib)" \
+  "$(peak_mb ours1)" "$(peak_mb nsis-zlib)"
+printf '  mode 2 / makensis LZMA:  %s   (peak %s MB against %s MB)\n' "$(build_ratio ours2 nsis-lzma)" \
+  "$(peak_mb ours2)" "$(peak_mb nsis-lzma)"
 
 echo
 echo "shipped runtime (32-bit), bytes:"

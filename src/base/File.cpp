@@ -85,6 +85,17 @@ bool File::TryCreate(const std::string& path, File& file, unsigned long& error) 
   return true;
 }
 
+bool File::TryCreateNew(const std::string& path, File& file, unsigned long& error) {
+  std::intptr_t handle;
+#ifdef _WIN32
+  if (!OpenHandle(path, GENERIC_WRITE | DELETE, FILE_SHARE_READ, CREATE_NEW, handle, error)) return false;
+#else
+  if (!OpenHandle(path, O_WRONLY | O_CREAT | O_EXCL, handle, error)) return false;
+#endif
+  file = File(path, handle);
+  return true;
+}
+
 File File::OpenForReading(const std::string& path) {
   File file;
   unsigned long error = 0;

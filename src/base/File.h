@@ -22,6 +22,10 @@ class File {
   // `error`, when the file cannot be opened; `file` then stays as it was.
   static bool TryOpenForReading(const std::string& path, File& file, unsigned long& error);
   static bool TryCreate(const std::string& path, File& file, unsigned long& error);
+  // Created only when nothing has the name yet, for writing, with the right
+  // to delete it through its handle; others may read it. False, with the
+  // system's error (ERROR_FILE_EXISTS, EEXIST) when the name is taken.
+  static bool TryCreateNew(const std::string& path, File& file, unsigned long& error);
 
   // A file that is not open; only assigning an opened one makes it useful.
   File() = default;

@@ -30,17 +30,19 @@ bool IsInstallItem(const TCOMPILE_FILE_DATA& item) {
   return item.Kind == kProductFile || item.Kind == kProductFolder;
 }
 
-// A file being written beside its target under a temporary name. Unless it
-// was moved over the target, it is deleted when this object ends, so that
-// an error or an abandoned file leaves nothing half-written behind; a
-// program that ends on an error without unwinding deletes it through
-// DiscardUnfinishedFile.
+// A product file being written. Either the target itself, when nothing had
+// its name (a new file), or a file under a temporary name beside an existing
+// target. A new file carries the system's delete-on-close mark until its last
+// byte is in: an error, or the process being ended, closes the handle and the
+// system removes it, so a new name never shows a half-written file, at the
+// cost of two calls where the temporary name costs a name, a move and an
+// existence probe. An existing target is replaced only by moving the complete
+// file over it, so it stays whole or old. Unless it was kept, the file is
+// deleted when this object ends; a program that ends on an error without
+// unwinding deletes it through DiscardUnfinishedFile.
 class PendingFile {
  public:
-  explicit PendingFile(const std::string& target)
-      : target_(target), path_(FolderOf(target) + "\\~" + NewGuidName() + ".tmp") {
-    current = this;
-  }
+  explicit PendingFile(const std::string& target) : target_(target) { current = this; }
   ~PendingFile() {
     Discard();
     current = nullptr;
@@ -49,8 +51,28 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
 
   const std::string& Path() const { return path_; }
-  // Creates the temporary file; false, with the system's error code, when it cannot be.
-  bool Create(unsigned long& error) {
+  bool IsNew() const { return path_ == target_; }
+  // Creates the target when nothing has its name, marked for deletion; false,
+  // with the system's error code, when it cannot be (ERROR_FILE_EXISTS or
+  // ERROR_ALREADY_EXISTS when the name is taken). Where the mark is not
+  // available the new file is removed again and the error is ERROR_FILE_EXISTS,
+  // which sends the caller to the temporary name.
+  bool CreateNew(unsigned long& error) {
+    File file;
+    if (!File::TryCreateNew(target_, file, error)) return false;
+    path_ = target_;
+    output_ = std::make_unique<OutputFile>(std::move(file));
+    if (SetDeleteOnClose(Handle(), true)) return true;
+    Discard();
+    path_.clear();
+    kept_ = false;
+    error = ERROR_FILE_EXISTS;
+    return false;
+  }
+  // Creates the temporary file beside the target; false, with the system's
+  // error code, when it cannot be.
+  bool CreateBeside(unsigned long& error) {
+    path_ = FolderOf(target_) + "\\~" + NewGuidName() + ".tmp";
     File file;
     if (!File::TryCreate(path_, file, error)) return false;
     output_ = std::make_unique<OutputFile>(std::move(file));
@@ -61,34 +83,39 @@ class PendingFile {
   // the system refuses to schedule it.
   bool ScheduleOverTarget() {
     output_.reset();
-    moved_ = MoveFileExW(GbkToWide(path_).c_str(), GbkToWide(target_).c_str(),
+    kept_ = MoveFileExW(GbkToWide(path_).c_str(), GbkToWide(target_).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
-    return moved_;
+    return kept_;
   }
-  // Replaces the target by the written file; false when the target refuses.
+  // A new file: takes the deletion mark away, so that it stays. False when
+  // the system refuses (the file is then removed when it closes).
+  bool KeepNew() {
+    kept_ = SetDeleteOnClose(Handle(), false);
+    return kept_;
+  }
+  // A temporary file: replaces the target by it; false when the target refuses.
   bool MoveOverTarget() {
     output_.reset();
-    moved_ = MoveFileExW(GbkToWide(path_).c_str(), GbkToWide(target_).c_str(),
-                         MOVEFILE_REPLACE_EXISTING) != FALSE;
-    return moved_;
+    kept_ = MoveFileExW(GbkToWide(path_).c_str(), GbkToWide(target_).c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    return kept_;
   }
   // The attributes and last-write time the final pass would give the target.
-  bool Stamp(std::uint16_t flags, double fileTime) {
-    return ApplyFileStamps(reinterpret_cast<void*>(output_->NativeHandle()), flags, fileTime);
-  }
+  bool Stamp(std::uint16_t flags, double fileTime) { return ApplyFileStamps(Handle(), flags, fileTime); }
   void Discard() {
     output_.reset();
-    if (!moved_) DeleteFileW(GbkToWide(path_).c_str());
-    moved_ = true;
+    if (!kept_ && !path_.empty()) DeleteFileW(GbkToWide(path_).c_str());
+    kept_ = true;
   }
 
   static PendingFile* current;  // the one being written, if any
 
  private:
+  void* Handle() const { return reinterpret_cast<void*>(output_->NativeHandle()); }
+
   std::string target_;
-  std::string path_;
+  std::string path_;  // the target, a temporary name, or empty before creation
   std::unique_ptr<OutputFile> output_;
-  bool moved_ = false;
+  bool kept_ = false;
 };
 
 PendingFile* PendingFile::current = nullptr;
@@ -151,46 +178,54 @@ bool TInstallWizard::ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique
     if (!FolderExists(folder)) unsLib_.AddFolderChain(folder);
     knownFolder_ = folder;
   }
-  // Nothing can hold a file that is not there: the probe (a create and a
-  // delete) is left out for a new file, and a temporary file that cannot be
-  // created beside it gives the answer the probe would have given.
-  const bool present = PathExists(item.Path);
-  // Held open: skipped with a message, or, when nobody watches, written
-  // beside it and scheduled to replace it at the next start.
-  const bool busy = present && IsFileLocked(item.Path);
-  if (busy && !CurrentPrompt().ScheduleBusyFiles()) {
-    SkipBusyFile(item);
-    return false;
-  }
+  const ChunkIndex::Range chunks = ChunksOf(item);
+  // The creation of a new file is the existence test too. Nothing can hold a
+  // file that is not there, so a new file is not probed for a lock.
   PendingFile pending(item.Path);
   unsigned long error = 0;
-  if (!pending.Create(error)) {
-    if (present) Raise(FileError("open", pending.Path(), error));
-    LogAction(WithSystemError("cannot create a file beside " + item.Path, error));
-    SkipBusyFile(item);
-    return false;
+  bool busy = false;
+  if (!pending.CreateNew(error)) {
+    const bool present = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    if (!present) {
+      LogAction(WithSystemError("cannot create " + item.Path, error));
+      SkipBusyFile(item);
+      return false;
+    }
+    // Held open: skipped with a message, or, when nobody watches, written
+    // beside it and scheduled to replace it at the next start.
+    busy = IsFileLocked(item.Path);
+    if (busy && !CurrentPrompt().ScheduleBusyFiles()) {
+      SkipBusyFile(item);
+      return false;
+    }
+    if (!pending.CreateBeside(error)) Raise(FileError("open", pending.Path(), error));
   }
   if (fromMedia_) {
-    if (!CopyFromVolumes(item.Index, pending.Output(), packageStream)) return false;
+    if (!CopyFromVolumes(chunks, pending.Output(), packageStream)) return false;
   } else {
-    CopyFromPackage(item.Index, pending.Output(), *packageStream);
+    CopyFromPackage(chunks, pending.Output(), *packageStream);
   }
   // The final pass's attributes and time, set while the file is open: that
   // pass then leaves the file alone instead of opening it once more. A
-  // registry script gets none (it is imported and deleted there), and a
-  // read-only file gets them there, so that a temporary file the move
-  // refuses can still be deleted.
-  const bool stamped = !(item.Flags & (kFlagRegistryScript | kFlagReadOnly)) &&
-                       pending.Stamp(item.Flags, item.FileTime);
-  // Held open by another program between the test and now.
-  if (busy || !pending.MoveOverTarget()) {
-    if (CurrentPrompt().ScheduleBusyFiles() && pending.ScheduleOverTarget()) {
-      LogAction("file scheduled for the next start (in use): " + item.Path);
-      restartPending_ = true;
-      return true;
+  // registry script gets none (it is imported and deleted there). A
+  // temporary file gets no read-only attribute, so that one the move refuses
+  // can still be deleted; the final pass gives it.
+  bool stamped = false;
+  if (pending.IsNew()) {
+    if (!pending.KeepNew()) Raise(FileError("write", item.Path, GetLastError()));
+    stamped = !(item.Flags & kFlagRegistryScript) && pending.Stamp(item.Flags, item.FileTime);
+  } else {
+    stamped = !(item.Flags & (kFlagRegistryScript | kFlagReadOnly)) && pending.Stamp(item.Flags, item.FileTime);
+    // Held open by another program, found before or between the test and now.
+    if (busy || !pending.MoveOverTarget()) {
+      if (CurrentPrompt().ScheduleBusyFiles() && pending.ScheduleOverTarget()) {
+        LogAction("file scheduled for the next start (in use): " + item.Path);
+        restartPending_ = true;
+        return true;
+      }
+      SkipBusyFile(item);
+      return false;
     }
-    SkipBusyFile(item);
-    return false;
   }
   LogAction("file written: " + item.Path);
   if (stamped) stampedWhenCopied_[static_cast<std::size_t>(&item - CompileInfo().FileItems().data())] = true;
@@ -221,10 +256,10 @@ void TInstallWizard::SkipBusyFile(const TCOMPILE_FILE_DATA& item) {
 // Media: every chunk of the file, each from its own volume, with up to three
 // prompts for a volume that is missing. When it stays missing the file is
 // abandoned and the application asked to quit; the run goes on.
-bool TInstallWizard::CopyFromVolumes(std::int32_t index, OutputFile& target,
+bool TInstallWizard::CopyFromVolumes(ChunkIndex::Range chunks, OutputFile& target,
                                      std::unique_ptr<ByteSource>& packageStream) {
-  for (const ChunkEntry& entry : Chunks()) {
-    if (entry.FileIndex != static_cast<std::uint32_t>(index)) continue;
+  for (std::uint32_t position : chunks) {
+    const ChunkEntry& entry = Chunks()[position];
     packageStream.reset();
     const std::string volume = Paths().MediaFolder + VolumeFileName(entry.Volume);
     bool found = false;
@@ -243,12 +278,10 @@ bool TInstallWizard::CopyFromVolumes(std::int32_t index, OutputFile& target,
 }
 
 // A single package: only the file's first chunk; none leaves the file empty.
-void TInstallWizard::CopyFromPackage(std::int32_t index, OutputFile& target, const ByteSource& packageStream) {
-  for (const ChunkEntry& entry : Chunks()) {
-    if (entry.FileIndex != static_cast<std::uint32_t>(index)) continue;
-    CopyInstallChunk(entry.Offset, entry.Length, target, packageStream);
-    return;
-  }
+void TInstallWizard::CopyFromPackage(ChunkIndex::Range chunks, OutputFile& target, const ByteSource& packageStream) {
+  if (chunks.Empty()) return;
+  const ChunkEntry& entry = Chunks()[*chunks.Begin];
+  CopyInstallChunk(entry.Offset, entry.Length, target, packageStream);
 }
 
 void TInstallWizard::RequestQuit() { anz::RequestQuit(); }

@@ -73,6 +73,13 @@ bool ApplyFileStamps(void* openFile, std::uint16_t flags, double fileTime) {
   return setInfo(static_cast<HANDLE>(openFile), FileBasicInfo, &info, sizeof info) != FALSE;
 }
 
+bool SetDeleteOnClose(void* openFile, bool remove) {
+  const SetInfoByHandle setInfo = SetInfoByHandleFunction();
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = remove ? TRUE : FALSE;
+  return setInfo && setInfo(static_cast<HANDLE>(openFile), FileDispositionInfo, &info, sizeof info) != FALSE;
+}
+
 void ApplyFileStamps(const std::string& path, std::uint16_t flags, double fileTime) {
   HANDLE file = SetInfoByHandleFunction() ? OpenForStamps(path) : INVALID_HANDLE_VALUE;
   if (file != INVALID_HANDLE_VALUE) {

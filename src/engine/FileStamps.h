@@ -24,4 +24,9 @@ void ApplyFileStamps(const std::string& path, std::uint16_t flags, double fileTi
 // set attributes through a handle (Windows XP) or refuses, having set nothing.
 bool ApplyFileStamps(void* openFile, std::uint16_t flags, double fileTime);
 
+// Marks a file open with the right to delete for deletion when its last
+// handle closes (`remove`), or takes the mark away. False when the system
+// cannot do it through a handle (Windows XP) or refuses.
+bool SetDeleteOnClose(void* openFile, bool remove);
+
 }  // namespace anz

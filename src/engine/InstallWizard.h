@@ -92,8 +92,8 @@ class TInstallWizard : public TCustomInstallWizard {
   bool ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique_ptr<ByteSource>& packageStream);
   std::unique_ptr<ByteSource> OpenInstallStream() const;
   void SkipBusyFile(const TCOMPILE_FILE_DATA& item);
-  bool CopyFromVolumes(std::int32_t index, OutputFile& target, std::unique_ptr<ByteSource>& packageStream);
-  void CopyFromPackage(std::int32_t index, OutputFile& target, const ByteSource& packageStream);
+  bool CopyFromVolumes(ChunkIndex::Range chunks, OutputFile& target, std::unique_ptr<ByteSource>& packageStream);
+  void CopyFromPackage(ChunkIndex::Range chunks, OutputFile& target, const ByteSource& packageStream);
   void RunAfterCopy(const TCOMPILE_FILE_DATA& item, bool stampedWhenCopied);
 
   OSVERSIONINFOA osVersion_{};

@@ -87,6 +87,15 @@ void TCustomInstallWizard::ReadHeaderBlock(const ByteSource& package) {
   codecLibraryPath_ = WriteTempLibrary(header.CodecLibrary);
   compileInfo_.ParseStream(header.Config.data(), header.Config.size());
   chunks_ = std::move(header.Chunks);
+  chunkIndex_ = ChunkIndex(chunks_);
+}
+
+ChunkIndex::Range TCustomInstallWizard::ChunksOf(const TCOMPILE_FILE_DATA& item) const {
+  const ChunkIndex::Range range = chunkIndex_.Find(static_cast<std::uint32_t>(item.Index));
+  if (range.Empty() && item.Size > 0)
+    Raise(FormatError("package: the chunk table has no entry for file " + std::to_string(item.Index) + " (" +
+                      std::to_string(item.Size) + " bytes)"));
+  return range;
 }
 
 std::string TCustomInstallWizard::WriteTempLibrary(const std::vector<std::uint8_t>& image) {
@@ -156,12 +165,13 @@ void TCustomInstallWizard::CopyInstallChunk(std::uint32_t offset, std::uint32_t 
              installProgress_);
 }
 
-void TCustomInstallWizard::ExtractFileChunks(const std::string& path, std::int32_t index) {
+void TCustomInstallWizard::ExtractFileChunks(const std::string& path, const TCOMPILE_FILE_DATA& item) {
+  const ChunkIndex::Range chunks = ChunksOf(item);
   ProcessTempFiles().Add(path);
   OutputFile output(path);
   const bool media = HasMediaPackage();
-  for (const ChunkEntry& entry : chunks_) {
-    if (entry.FileIndex != static_cast<std::uint32_t>(index)) continue;
+  for (std::uint32_t position : chunks) {
+    const ChunkEntry& entry = chunks_[position];
     if (media) {
       std::unique_ptr<ByteSource> volume = OpenVolume(entry.Volume);
       CopyChunk(entry.Offset, entry.Length, output, *volume);
@@ -208,8 +218,7 @@ void TCustomInstallWizard::ExtractSupportFiles() {
     if (item.Kind == kComponentFile) compileInfo_.ReplaceComponentFile(source, target);
     item.Path = target;
     CurrentFileName = target;
-    const std::int32_t index = item.Index;
-    ExtractFileChunks(target, index);
+    ExtractFileChunks(target, item);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "base/ByteSource.h"
 #include "package/format/ChunkBlocks.h"
 #include "package/format/ChunkEntry.h"
+#include "package/format/ChunkIndex.h"
 #include "package/format/PackageTrailer.h"
 #include "base/Inflate.h"
 
@@ -72,8 +73,12 @@ class TCustomInstallWizard {
   // UnpackLibrary the installation run loads once before the first file.
   void CopyInstallChunk(std::uint32_t offset, std::uint32_t length, OutputFile& output,
                         const ByteSource& source);
-  // Creates `path` anew and fills it from every chunk of file `index`.
-  void ExtractFileChunks(const std::string& path, std::int32_t index);
+  // Creates `path` anew and fills it from every chunk of the item.
+  void ExtractFileChunks(const std::string& path, const TCOMPILE_FILE_DATA& item);
+  // The chunk entries of a file item, in table order, found through the
+  // index built at load. An item of some bytes without an entry is a
+  // damaged package (FormatError); an empty file has none.
+  ChunkIndex::Range ChunksOf(const TCOMPILE_FILE_DATA& item) const;
   // Writes the support files (kinds 2, 3, 4) below a fresh GUID folder and
   // points the settings that named them at the copies.
   void ExtractSupportFiles();
@@ -120,6 +125,7 @@ class TCustomInstallWizard {
 
   TCompileInfo compileInfo_;
   std::vector<ChunkEntry> chunks_;
+  ChunkIndex chunkIndex_;
   PackageTrailer trailer_;
   std::string unpackLibraryPath_;
   std::string musicLibraryPath_;

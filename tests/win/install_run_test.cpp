@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "platform/System.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
+#include "text/SystemNames.h"
 #include "win/TestSupport.h"
 
 namespace anz {
@@ -73,6 +75,17 @@ int PendingFilesIn(const std::string& folder) {
     return true;
   });
   return count;
+}
+
+// Removes a folder and everything below it, if there.
+void DeleteFolderTree(const std::string& path) {
+  std::wstring from = GbkToWide(path);
+  from.push_back(L'\0');  // the list ends with two zeros
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_NO_UI;
+  SHFileOperationW(&op);
 }
 
 // Records what the run would start, and when: `Before` is asked at each
@@ -498,6 +511,61 @@ TEST_F(InstallRunTest, AnErrorMidRunLeavesNoUninstallerNoHalfFileAndTheRunIncomp
   EXPECT_FALSE(FileExists(Target("卸载.exe")));
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
   EXPECT_TRUE(launcher_.Calls.empty());
+}
+
+// A chunk table that lost a file's entry must stop the run as a damaged
+// package before anything takes that file's name, not install it empty.
+// Catches a lookup that treats a missing entry like the empty file's.
+TEST_F(InstallRunTest, AFileOfSomeBytesWithoutAChunkEntryIsADamagedPackage) {
+  File("first.txt", FileData(100, 1));
+  File("lost.txt", FileData(100, 2), 0, false);
+  File("empty.txt", Bytes{}, 0, false);
+  auto wizard = LoadSelfContained();
+  try {
+    wizard->RunInstall();
+    ADD_FAILURE() << "the run went through a file without its chunk";
+  } catch (const FormatError& error) {
+    EXPECT_NE(std::string(error.what()).find("no entry for file 2"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(wizard->InstallCompleted());
+  EXPECT_EQ(FileText(Target("first.txt")), TextOf(FileData(100, 1)));
+  EXPECT_FALSE(PathExists(Target("lost.txt")));
+  EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
+}
+
+// The process ended while a file is half-written (as by the task manager):
+// a new file must not be left under its name, and an existing one must keep
+// its old bytes. Catches a new file written straight under its name without
+// the system's delete-on-close mark, and a replacement written in place. The
+// folder has a fixed name, since the ended run is a second process that
+// repeats this test's steps up to its end.
+TEST_F(InstallRunTest, AProcessEndedMidFileLeavesNewFilesAbsentAndExistingOnesOld) {
+  const std::string folder = TempFolderPath() + "anz-ended-mid-file";
+  struct Case {
+    const char* name;
+    const char* old;  // nullptr: no file there before
+  } const cases[] = {{"new.bin", nullptr}, {"existing.bin", "the old bytes"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config_.FileItems().clear();
+    content_.Files.clear();
+    File(c.name, FileData(2000, 4), kFlagOverwrite);
+    DeleteFolderTree(folder);
+    ASSERT_TRUE(CreateFolderChain(folder));
+    if (c.old) ASSERT_TRUE(TryWriteFileBytes(folder + "\\" + c.name, c.old));
+    auto wizard = LoadSelfContained();
+    wizard->Parms().InstallFolder = folder;
+    const std::string target = folder + "\\" + c.name;
+    wizard->SetInstallProgressHandler([&](const std::string& name, std::int64_t done, std::int64_t) {
+      if (name == target && done > 500) TerminateProcess(GetCurrentProcess(), 7);
+    });
+    EXPECT_EXIT(wizard->RunInstall(), ::testing::ExitedWithCode(7), "");
+    if (c.old)
+      EXPECT_EQ(FileText(target), c.old);
+    else
+      EXPECT_FALSE(PathExists(target));
+  }
+  DeleteFolderTree(folder);
 }
 
 TEST(ResolveTargets, PointsShortcutsAndEndActionsAtTheTargets) {
