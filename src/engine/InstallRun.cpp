@@ -59,7 +59,7 @@ void TInstallWizard::RunComponents(std::uint8_t timing) {
     if (component.When != timing || !ComponentNeeded(component)) continue;
     const std::string_view path = component.FilePath;
     if (path.size() >= 4 && SameText(path.substr(path.size() - 4), ".msi"))
-      ExecuteAndWait("msiexec.exe", MsiParameters(component.FilePath));
+      ExecuteAndWait(SystemProgramPath("msiexec.exe"), MsiParameters(component.FilePath));
     else
       ExecuteAndWait(component.FilePath, "");
   }

@@ -3,6 +3,8 @@
 #include "base/File.h"
 #include "engine/RegistryDefaultPath.h"
 #include "engine/SystemFolderEnvironment.h"
+#include "package/TempFileList.h"
+#include "package/format/VolumeName.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "text/GbkText.h"
@@ -20,15 +22,22 @@ TInstallWizard::~TInstallWizard() {
   if (FileExists(resume)) DeleteFileIfExists(resume);
 }
 
-bool TInstallWizard::RelaunchFromTemp() {
-  std::string temp = TempFolderPath();
-  std::string copy = temp + FileNameOf(Paths().ExePath);
-  bool dataCopied = false;
-  if (CopyFileReplacing(Paths().ExePath, copy))
-    dataCopied = CopyFileReplacing(Paths().ExeFolder + "_setup.dat", temp + "_setup.dat");
-  TryWriteFileBytes(copy + ".bpt", Paths().ExeFolder + "\r\n");
-  OpenOrRunElevated(copy);
-  return dataCopied;
+void TInstallWizard::RelaunchFromTemp() { OpenOrRunElevated(CopyMediaToRunFolder()); }
+
+// The setup program and its package go into the run's own new folder, so
+// that nothing already in the temporary folder can be started in their
+// place; a copy that fails or stays short is an error, never started.
+std::string TInstallWizard::CopyMediaToRunFolder() {
+  const std::string folder = ProcessTempFiles().RunFolder();
+  const std::string copy = folder + FileNameOf(Paths().ExePath);
+  const std::string package = folder + kMediaPackageName;
+  const std::string resume = copy + ".bpt";
+  for (const std::string* path : {&copy, &package, &resume}) ProcessTempFiles().Add(*path);
+  CopyWholeFile(Paths().ExePath, copy);
+  CopyWholeFile(Paths().ExeFolder + kMediaPackageName, package);
+  const std::string media = Paths().ExeFolder + "\r\n";
+  WriteFileBytes(resume, media.data(), media.size());
+  return copy;
 }
 
 void TInstallWizard::OpenOrRunElevated(const std::string& path) {

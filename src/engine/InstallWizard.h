@@ -34,10 +34,12 @@ class TInstallWizard : public TCustomInstallWizard {
   TInstallWizard();
   ~TInstallWizard() override;  // deletes the ResumeFile
 
-  // Copies the executable and the media's "_setup.dat" to the temporary
-  // folder, writes the ResumeFile and starts the copy. True when the second
-  // copy succeeded.
-  bool RelaunchFromTemp();
+  // Copies the executable and the media's "_setup.dat" into the run's own
+  // folder, writes the ResumeFile beside the copy and returns the copy's
+  // path; raises FileError when a copy fails or is incomplete.
+  std::string CopyMediaToRunFolder();
+  // Starts the copy CopyMediaToRunFolder made (never one that failed).
+  void RelaunchFromTemp();
   // Before Windows 6: shell "Open"; from Windows 6 on: run elevated and wait.
   void OpenOrRunElevated(const std::string& path);
 

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "engine/ProcessLauncher.h"
+#include "platform/System.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
 
@@ -30,13 +31,11 @@ bool WriteStringValue(HKEY root, const std::string& subkey, const std::string& n
 
 }  // namespace
 
-std::string RegisterServerCommand(const std::string& path, bool registerIt) {
-  return (registerIt ? "regsvr32.exe /s " : "regsvr32.exe /s/u ") + Quoted(path);
+std::string RegisterServerArguments(const std::string& path, bool registerIt) {
+  return (registerIt ? "/s " : "/s/u ") + Quoted(path);
 }
 
-std::string RegisterServiceCommand(const std::string& path, bool install) {
-  return Quoted(path) + (install ? " -Install" : " -unInstall");
-}
+const char* RegisterServiceArguments(bool install) { return install ? "-Install" : "-unInstall"; }
 
 std::string MsiParameters(const std::string& package) { return "/i " + Quoted(package); }
 
@@ -47,11 +46,11 @@ void SetRunAtStartup(const std::string& path) {
 }
 
 void RegisterServer(const std::string& path, bool registerIt) {
-  CurrentLauncher().StartCommand(RegisterServerCommand(path, registerIt));
+  CurrentLauncher().StartProgram(SystemProgramPath("regsvr32.exe"), RegisterServerArguments(path, registerIt));
 }
 
 void RegisterService(const std::string& path, bool install) {
-  CurrentLauncher().StartCommand(RegisterServiceCommand(path, install));
+  CurrentLauncher().StartProgram(path, RegisterServiceArguments(install));
 }
 
 void SetStartPage(const std::string& address) {

@@ -7,9 +7,10 @@
 
 namespace anz {
 
-// The command lines, every path in double quotes.
-std::string RegisterServerCommand(const std::string& path, bool registerIt);
-std::string RegisterServiceCommand(const std::string& path, bool install);
+// The arguments of regsvr32 and of a self-installing service; every path in
+// double quotes.
+std::string RegisterServerArguments(const std::string& path, bool registerIt);
+const char* RegisterServiceArguments(bool install);
 // The msiexec parameters for a Windows Installer package.
 std::string MsiParameters(const std::string& package);
 // The data of a Run-key value: the quoted path.
@@ -22,7 +23,7 @@ inline constexpr const char* kStartPageKey = "SoftWare\\MicroSoft\\Internet Expl
 
 // A value named after the file (extension included) in the Run key.
 void SetRunAtStartup(const std::string& path);
-// regsvr32 started, not waited for.
+// regsvr32 from the system folder started, not waited for.
 void RegisterServer(const std::string& path, bool registerIt);
 // The program itself with " -Install" or " -unInstall", not waited for.
 void RegisterService(const std::string& path, bool install);

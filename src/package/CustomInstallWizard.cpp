@@ -74,16 +74,18 @@ void TCustomInstallWizard::LoadPackage(const Callback& onChooseLanguage, const C
 // header block leaves no library file behind.
 void TCustomInstallWizard::ReadHeaderBlock(const ByteSource& package) {
   HeaderContent header = SplitHeaderBlock(InflateHeaderBlock(package, trailer_), trailer_);
-  unpackLibraryPath_ = WriteTempLibrary(header.UnpackLibrary);
-  musicLibraryPath_ = WriteTempLibrary(header.MusicLibrary);
+  unpackLibraryPath_ = WriteTempLibrary("unpack.dll", header.UnpackLibrary);
+  musicLibraryPath_ = WriteTempLibrary("music.dll", header.MusicLibrary);
   uninstallerImage_ = std::move(header.Uninstaller);
-  codecLibraryPath_ = WriteTempLibrary(header.CodecLibrary);
+  codecLibraryPath_ = WriteTempLibrary("codec.dll", header.CodecLibrary);
   compileInfo_.ParseStream(header.Config.data(), header.Config.size());
   chunks_ = std::move(header.Chunks);
 }
 
-std::string TCustomInstallWizard::WriteTempLibrary(const std::vector<std::uint8_t>& image) {
-  std::string path = TempFolderPath() + NewGuidName() + ".dll";
+// In the run's own folder, so that their imports found beside them can only
+// be the run's own files.
+std::string TCustomInstallWizard::WriteTempLibrary(const char* name, const std::vector<std::uint8_t>& image) {
+  std::string path = ProcessTempFiles().RunFolder() + name;
   ProcessTempFiles().Add(path);
   WriteNewFile(path, image);
   return path;
@@ -173,7 +175,7 @@ bool IsSupportFile(const TCOMPILE_FILE_DATA& item) {
 }  // namespace
 
 void TCustomInstallWizard::ExtractSupportFiles() {
-  supportFolder_ = TempFolderPath() + NewGuidName();
+  supportFolder_ = ProcessTempFiles().RunFolder() + "support";
   ProcessTempFiles().AddFolder(supportFolder_);
   if (!CreateFolderChain(supportFolder_))
     Raise(FormatError("package: cannot create the folder " + supportFolder_));

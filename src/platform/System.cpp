@@ -4,6 +4,7 @@
 
 #include "text/Encoding.h"
 #include "text/GbkText.h"
+#include "text/SystemNames.h"
 
 namespace anz {
 
@@ -91,9 +92,32 @@ std::string ModulePath() {
   std::wstring buffer(1024, L'\0');
   for (;;) {
     DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n < buffer.size()) return WideToGbk(std::wstring_view(buffer.data(), n));
-    buffer.resize(buffer.size() * 2);
+    if (n >= buffer.size()) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    std::string path = SystemPathToGbk(std::wstring(buffer.data(), n));
+    if (path.empty())
+      Raise(Error("the setup program's folder cannot be used: its path holds characters outside the Chinese "
+                  "character set and has no short form. Copy the setup into another folder and start it there."));
+    return path;
   }
 }
+
+namespace {
+
+std::string InFolder(UINT (WINAPI* folderOf)(LPWSTR, UINT), const char* name) {
+  wchar_t folder[MAX_PATH];
+  const UINT n = folderOf(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::string();
+  std::string path = WideToGbk(std::wstring(folder, n));
+  if (!EndsWithBackslash(path)) path += '\\';
+  return path + name;
+}
+
+}  // namespace
+
+std::string SystemProgramPath(const char* name) { return InFolder(GetSystemDirectoryW, name); }
+std::string WindowsProgramPath(const char* name) { return InFolder(GetSystemWindowsDirectoryW, name); }
 
 }  // namespace anz

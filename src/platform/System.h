@@ -39,7 +39,15 @@ void OpenDocument(const std::string& target);
 void EnableShutdownPrivilege();
 void RebootSystem();
 
-// Full path of the running executable (GBK).
+// Full path of the running executable (GBK; its short form when the path
+// has characters outside GBK); raises Error when it has no GBK form at all.
 std::string ModulePath();
+
+// Full paths of Windows' own programs: `name` in the system folder, or in
+// the Windows folder. A program started by its plain name is searched first
+// in the setup's own folder and the current folder, where anyone may have
+// put a file of that name. Empty when Windows does not give the folder.
+std::string SystemProgramPath(const char* name);
+std::string WindowsProgramPath(const char* name);
 
 }  // namespace anz

@@ -41,6 +41,13 @@ std::string FromWide(UINT codePage, std::wstring_view wide, bool* lossy) {
 std::wstring GbkToWide(std::string_view gbk) { return ToWide(kGbk, 0, gbk); }
 std::string WideToGbk(std::wstring_view wide) { return FromWide(kGbk, wide, nullptr); }
 
+std::optional<std::string> WideToGbkExact(std::wstring_view wide) {
+  bool lossy = false;
+  std::string out = FromWide(kGbk, wide, &lossy);
+  if (lossy || (out.empty() && !wide.empty())) return std::nullopt;
+  return out;
+}
+
 std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
   std::wstring wide = ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, utf8);
   if (wide.empty() && !utf8.empty()) return std::nullopt;

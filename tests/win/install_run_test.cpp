@@ -85,9 +85,15 @@ class RecordingLauncher : public ProcessLauncher {
   void ExecuteAndWait(const std::string& file, const std::string& parameters) override {
     Calls.push_back("wait " + file + " " + parameters + (State ? " " + State() : ""));
   }
-  void StartCommand(const std::string& commandLine) override { Calls.push_back("start " + commandLine); }
+  void StartProgram(const std::string& program, const std::string& arguments) override {
+    Calls.push_back("start " + program + " " + arguments);
+  }
   void OpenOrRunElevated(const std::string& path, unsigned long) override { Calls.push_back("open " + path); }
 };
+
+// Windows' own programs are started from the system folder (Wine's), never
+// by a plain name that the search would look for in the setup's folder first.
+const std::string kSystem32 = "C:\\windows\\system32\\";
 
 constexpr double k2020March15Noon = 43905.5;  // days since 30 December 1899
 
@@ -318,7 +324,7 @@ TEST_F(InstallRunTest, ComponentsRunBeforeAndAfterCopyingUnlessTheirCheckValueEx
                                  "wait C:\\组件\\before.exe  before",
                                  "wait C:\\组件\\absent-value.exe  before",
                                  "wait C:\\组件\\absent-key.exe  before",
-                                 "wait msiexec.exe /i \"C:\\组件\\Runtime Pack.MSI\" after",
+                                 "wait " + kSystem32 + "msiexec.exe /i \"C:\\组件\\Runtime Pack.MSI\" after",
                              }));
 }
 
@@ -339,12 +345,12 @@ TEST_F(InstallRunTest, PerFileFlagsTakeEffectAfterCopying) {
   ASSERT_TRUE(wizard->InstallCompleted());
 
   const std::string server = "\"" + Target("server.dll") + "\"";
-  const std::string service = "\"" + Target("服务 程序.exe") + "\"";
+  const std::string service = Target("服务 程序.exe");
   EXPECT_EQ(launcher_.Calls, (std::vector<std::string>{
-                                 "start regsvr32.exe /s/u " + server,
-                                 "start regsvr32.exe /s/u " + server,
+                                 "start " + kSystem32 + "regsvr32.exe /s/u " + server,
+                                 "start " + kSystem32 + "regsvr32.exe /s/u " + server,
                                  "start " + service + " -Install",
-                                 "start regsvr32.exe /s " + server,
+                                 "start " + kSystem32 + "regsvr32.exe /s " + server,
                                  "open " + Target("readme.exe"),
                              }));
 
@@ -370,7 +376,7 @@ TEST_F(InstallRunTest, AnExistingServiceIsUninstalledBeforeCopying) {
   ASSERT_TRUE(TryWriteFileBytes(Target("svc.exe"), "old"));
   auto wizard = LoadSelfContained();
   wizard->RunInstall();
-  const std::string service = "\"" + Target("svc.exe") + "\"";
+  const std::string service = Target("svc.exe");
   EXPECT_EQ(launcher_.Calls, (std::vector<std::string>{"start " + service + " -unInstall",
                                                         "start " + service + " -Install"}));
   EXPECT_EQ(FileText(Target("svc.exe")), "old");  // no overwrite flag
