@@ -5,12 +5,18 @@
 #include "base/File.h"
 #include "config/CommaList.h"
 #include "platform/Files.h"
+#include "platform/Prompts.h"
+#include "uninstall/RemovalPlan.h"
 #include "text/GbkText.h"
 
 namespace anz {
 namespace {
 
 constexpr std::string_view kUninstallWord = "卸载";  // two GBK characters, four bytes
+
+constexpr const char* kUnregisteredWarning =
+    "此安装包没有可用的产品标识，产品不会登记到“添加或删除程序”中。\n"
+    "可以运行安装文件夹中的卸载程序来卸载它。";
 
 void WriteProgramFile(const std::string& path, const std::vector<std::uint8_t>& image) {
   if (!TryWriteFileBytes(path, std::string(image.begin(), image.end())))
@@ -50,9 +56,17 @@ void WriteUninstaller(const UninstallerSources& sources, TUnsLib& uns) {
                                                   sources.Language.GetRawText("067")),
                           programPath, sources.Parms, uns, sources.Bases);
 
-  uns.WriteUninstallKey({programPath, config.GetProductName(), sources.Parms.InstallFolder,
-                         config.ProductGuid(), config.GetAuthorName(), config.GetAuthorWebsite(),
-                         config.GetProductVersion()});
+  const bool registered =
+      uns.WriteUninstallKey({programPath, config.GetProductName(), sources.Parms.InstallFolder,
+                             config.ProductGuid(), config.GetAuthorName(), config.GetAuthorWebsite(),
+                             config.GetProductVersion()});
+  // Without an identifier of its own the product is not registered (the
+  // uninstall program beside it still removes it); a key that cannot be
+  // written is an error, never a registration reported as done.
+  if (!registered && UninstallSubkeyFor(config.ProductGuid()).empty())
+    ShowWarning(kUnregisteredWarning);
+  else if (!registered)
+    Raise(Error("cannot write the uninstall entry for the product \"" + config.ProductGuid() + "\""));
   if (!languageName.empty()) uns.SetLanguageText(WriteCommaList(sources.Language.Table().Entries()));
   uns.SaveToFile(dataPath);
 }

@@ -42,7 +42,9 @@ class TCustomUnsLib {
   // Stores the product name and identifier in the header, then writes the
   // seven values of the product's Uninstall key (created when missing) and
   // "QuietUninstallString", the uninstaller's command line with "/S".
-  // Returns false when the key cannot be opened: then nothing is written.
+  // Returns false when the product identifier cannot name a key of its own
+  // below "Uninstall" (empty, or holding a backslash) or the key cannot be
+  // opened: then nothing is written.
   // A write the registry refuses throws Error.
   bool WriteUninstallKey(const UninstallKeyValues& values);
 
