@@ -211,7 +211,7 @@ TEST(RegistryPath, OneReadingOfKeyPathsAndValueNamesForWritingAndRemoval) {
       {"x\\HKEY_USERS\\.DEFAULT\\\\Software\\", RegistryRoot::Users, ".DEFAULT\\Software"},
       {"x\\HKEY_CURRENT_CONFIG\\Software", RegistryRoot::CurrentConfig, "Software"},
       {"x\\HKLM\\SOFTWARE\\P", RegistryRoot::CurrentUser, "SOFTWARE\\P"},
-      {"HKEY_LOCAL_MACHINE", RegistryRoot::CurrentUser, ""},
+      {"HKEY_LOCAL_MACHINE", RegistryRoot::CurrentUser, "HKEY_LOCAL_MACHINE"},  // no cut finds a backslash
       {"x\\HKEY_CURRENT_USER", RegistryRoot::CurrentUser, "HKEY_CURRENT_USER"},
   };
   for (const Case& c : keys) {
