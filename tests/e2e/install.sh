@@ -119,8 +119,13 @@ for windows in win7 winxp; do
   [ -n "$(find "$prefix/drive_c/users" -name 'E2E 桌面.lnk')" ] ||
     fail "$windows: the desktop shortcut is not inside the prefix"
   [ -n "$(find "$prefix/drive_c" -name 'E2E 菜单.lnk')" ] || fail "$windows: the menu shortcut is missing"
-  leaked=$(find "$HOME" "$prefix.home" -maxdepth 6 -path "$HOME/.claude" -prune -o \
-    -name '*E2E*' -print 2>/dev/null | head -3)
+  leaked=$(for home in "$HOME" "$prefix.home"; do
+      for place in .wine .local/share/applications .config/menus Desktop Documents; do
+        [ ! -e "$home/$place" ] || find "$home/$place" -name '*E2E*' -print 2>/dev/null
+      done
+      find "$home" -maxdepth 6 \( -iname '*E2E*.lnk' -o -iname '*E2E*.url' -o -iname '*E2E*.desktop' \) \
+        -print 2>/dev/null
+    done | sort -u | head -3)
   expect_eq "$windows: shortcuts or menu entries outside the prefix" "" "$leaked"
 done
 finish
