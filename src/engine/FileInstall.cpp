@@ -121,8 +121,8 @@ void TInstallWizard::CopyFiles(std::unique_ptr<ByteSource>& packageStream) {
     CurrentFileName = item.Path;
     const bool wanted = (item.Flags & kFlagOverwrite) || !FileExists(item.Path);
     if (!wanted || !OsFilterAllows(item.OsFilter, osVersion)) continue;
-    ExtractFileItem(item, packageStream);
-    unsLib_.AddFile(item.Path, item.Flags, 0);
+    // A skipped file is someone else's: the uninstaller must not delete it.
+    if (ExtractFileItem(item, packageStream)) unsLib_.AddFile(item.Path, item.Flags, 0);
   }
 }
 

@@ -15,7 +15,7 @@ namespace {
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 // Opens (creating it when missing) `subkey` under `root` and writes one
-// string value; false when the key cannot be opened.
+// string value; false when the key cannot be opened or the value written.
 bool WriteStringValue(HKEY root, const std::string& subkey, const std::string& name, const std::string& data) {
   HKEY key = nullptr;
   if (RegCreateKeyExW(root, GbkToWide(subkey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
@@ -23,10 +23,11 @@ bool WriteStringValue(HKEY root, const std::string& subkey, const std::string& n
     return false;
   std::wstring wideName = GbkToWide(name);
   std::wstring wideData = GbkToWide(data);
-  RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wideData.c_str()),
-                 static_cast<DWORD>((wideData.size() + 1) * sizeof(wchar_t)));
+  const LSTATUS written =
+      RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wideData.c_str()),
+                     static_cast<DWORD>((wideData.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
-  return true;
+  return written == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -41,8 +42,10 @@ std::string MsiParameters(const std::string& package) { return "/i " + Quoted(pa
 
 std::string RunKeyData(const std::string& path) { return Quoted(path); }
 
-void SetRunAtStartup(const std::string& path) {
-  WriteStringValue(HKEY_LOCAL_MACHINE, kRunKey, FileNameOf(path), RunKeyData(path));
+std::string RunKeyPath() { return std::string("Run\\HKEY_LOCAL_MACHINE\\") + kRunKey; }
+
+bool SetRunAtStartup(const std::string& path) {
+  return WriteStringValue(HKEY_LOCAL_MACHINE, kRunKey, FileNameOf(path), RunKeyData(path));
 }
 
 void RegisterServer(const std::string& path, bool registerIt) {

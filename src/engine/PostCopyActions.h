@@ -21,8 +21,11 @@ inline constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVer
 // The key under HKEY_CURRENT_USER holding the browser's "Start Page".
 inline constexpr const char* kStartPageKey = "SoftWare\\MicroSoft\\Internet Explorer\\Main";
 
-// A value named after the file (extension included) in the Run key.
-void SetRunAtStartup(const std::string& path);
+// A value named after the file (extension included) in the Run key; false
+// when it cannot be written.
+bool SetRunAtStartup(const std::string& path);
+// The Run key as an uninstall record's key path ("label\root\subkey").
+std::string RunKeyPath();
 // regsvr32 from the system folder started, not waited for.
 void RegisterServer(const std::string& path, bool registerIt);
 // The program itself with " -Install" or " -unInstall", not waited for.

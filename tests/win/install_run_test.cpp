@@ -357,6 +357,11 @@ TEST_F(InstallRunTest, PerFileFlagsTakeEffectAfterCopying) {
   std::string runValue;
   ASSERT_TRUE(ReadRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "autorun.exe", runValue));
   EXPECT_EQ(runValue, "\"" + Target("autorun.exe") + "\"");
+  // Recorded, or the program would go on starting after uninstallation.
+  bool recorded = false;
+  for (const TUNS_REG_DATA& entry : wizard->UnsLib().RegistryEntries())
+    recorded |= entry.KeyPath == "Run\\HKEY_LOCAL_MACHINE\\" + std::string(kRunKey) && entry.ValueName == "autorun.exe";
+  EXPECT_TRUE(recorded) << "the Run-key value is not recorded for uninstallation";
   HKEY run = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, GbkToWide(kRunKey).c_str(), 0, KEY_ALL_ACCESS, &run) == ERROR_SUCCESS) {
     RegDeleteValueW(run, L"autorun.exe");
@@ -382,7 +387,9 @@ TEST_F(InstallRunTest, AnExistingServiceIsUninstalledBeforeCopying) {
   EXPECT_EQ(FileText(Target("svc.exe")), "old");  // no overwrite flag
 }
 
-TEST_F(InstallRunTest, AFileHeldOpenIsSkippedWithOneMessageCountedRecordedAndTheNextInstalled) {
+// The skipped file is not this setup's: recorded, the uninstaller would
+// later delete a file another program owns.
+TEST_F(InstallRunTest, AFileHeldOpenIsSkippedWithOneMessageCountedNotRecordedAndTheNextInstalled) {
   File("busy.dll", FileData(300, 1), kFlagOverwrite);
   File("next.dll", FileData(20, 2), kFlagOverwrite);
   ASSERT_TRUE(CreateFolderChain(InstallFolder()));
@@ -402,7 +409,7 @@ TEST_F(InstallRunTest, AFileHeldOpenIsSkippedWithOneMessageCountedRecordedAndThe
   EXPECT_EQ(wizard->BytesDone, 1 + 300 + 20);
   bool recorded = false;
   for (const TUNS_FILE_DATA& entry : wizard->UnsLib().FileEntries()) recorded |= entry.Path == Target("busy.dll");
-  EXPECT_TRUE(recorded);
+  EXPECT_FALSE(recorded);
   EXPECT_TRUE(wizard->InstallCompleted());
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
 }
@@ -424,6 +431,8 @@ TEST_F(InstallRunTest, ANewFileThatCannotBeWrittenIsSkippedLikeABusyOne) {
   EXPECT_EQ(FileText(Target("blocked")), "a file, not a folder");
   EXPECT_EQ(FileText(Target("next.dll")), TextOf(FileData(20, 2)));
   EXPECT_EQ(wizard->BytesDone, 1 + 40 + 20);
+  for (const TUNS_FILE_DATA& entry : wizard->UnsLib().FileEntries())
+    EXPECT_NE(entry.Path, Target("blocked\\new.dll")) << "a file never written is recorded";
   EXPECT_TRUE(wizard->InstallCompleted());
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
 }
