@@ -41,8 +41,8 @@ void TCustomUnsLib::AddRegistryEntry(const std::string& keyPath, const std::stri
 }
 
 bool TCustomUnsLib::WriteUninstallKey(const UninstallKeyValues& values) {
-  data_.Header.ProductName = values.ProductName.substr(0, kUninstallFixedTextSize - 1);
-  data_.Header.ProductGuid = values.ProductGuid.substr(0, kUninstallFixedTextSize - 1);
+  data_.Header.ProductName = CutToBytes(values.ProductName, kUninstallFixedTextSize - 1);
+  data_.Header.ProductGuid = CutToBytes(values.ProductGuid, kUninstallFixedTextSize - 1);
 
   // An identifier that is empty or holds a backslash would name the shared
   // Uninstall key or another product's: the remover refuses it the same way.

@@ -31,6 +31,17 @@ std::size_t CharLengthAt(std::string_view text, std::size_t pos) {
   return 1;
 }
 
+std::string_view CutToBytes(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t next = end + CharLengthAt(text, end);
+    if (next > maxBytes) break;
+    end = next;
+  }
+  return text.substr(0, end);
+}
+
 bool SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && MatchesAt(a, 0, b);
 }

@@ -20,6 +20,10 @@ inline bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 // Length in bytes of the character starting at pos (1 or 2).
 std::size_t CharLengthAt(std::string_view text, std::size_t pos);
 
+// The longest start of `text` of at most `maxBytes` bytes that ends on a
+// character boundary: a cut never keeps a lead byte without its trail byte.
+std::string_view CutToBytes(std::string_view text, std::size_t maxBytes);
+
 // Whole-text comparison with ASCII letters folded.
 bool SameText(std::string_view a, std::string_view b);
 
