@@ -168,6 +168,14 @@ void TCustomInstallWizard::ExtractFileChunks(const std::string& path, std::int32
 
 namespace {
 
+// A support file's (or its folder's) name as the package gives it; one that
+// would leave the run's folder is damage.
+std::string SupportName(std::string_view builderPath) {
+  std::string name = PackagedFileName(builderPath);
+  if (name.empty()) Raise(FormatError("package: the support file \"" + std::string(builderPath) + "\" has no usable name"));
+  return name;
+}
+
 bool IsSupportFile(const TCOMPILE_FILE_DATA& item) {
   return item.Kind == kSupportFile || item.Kind == kComponentFile || item.Kind == kLanguageFile;
 }
@@ -192,12 +200,12 @@ void TCustomInstallWizard::ExtractSupportFiles() {
     const std::string source = item.Path;
     std::string target;
     if (item.Kind == kComponentFile) {
-      std::string subfolder = supportFolder_ + "\\" + FileNameOf(FolderOf(source));
+      std::string subfolder = supportFolder_ + "\\" + SupportName(FolderOf(source));
       ProcessTempFiles().AddFolder(subfolder);
       if (!CreateFolderChain(subfolder)) Raise(FormatError("package: cannot create the folder " + subfolder));
-      target = subfolder + "\\" + FileNameOf(source);
+      target = subfolder + "\\" + SupportName(source);
     } else {
-      target = supportFolder_ + "\\" + FileNameOf(source);
+      target = supportFolder_ + "\\" + SupportName(source);
     }
     compileInfo_.ReplaceValues(source, target);
     if (item.Kind == kComponentFile) compileInfo_.ReplaceComponentFile(source, target);

@@ -132,6 +132,17 @@ std::string FileNameOf(std::string_view path) {
   return std::string(path.substr(cut));
 }
 
+std::string PackagedFileName(std::string_view builderPath) {
+  std::size_t cut = 0;
+  for (std::size_t pos = 0; pos < builderPath.size(); pos += CharLengthAt(builderPath, pos)) {
+    const char c = builderPath[pos];
+    if (c == '\\' || c == '/' || c == ':') cut = pos + 1;
+  }
+  const std::string_view name = builderPath.substr(cut);
+  if (name.empty() || name == "." || name == "..") return std::string();
+  return std::string(name);
+}
+
 std::string FolderOf(std::string_view path) {
   std::size_t cut = std::string_view::npos;
   for (std::size_t pos = 0; pos < path.size(); pos += CharLengthAt(path, pos)) {

@@ -56,6 +56,12 @@ std::string FormatSize(std::int64_t bytes, char decimalSeparator = '.');
 // Last path component after the final backslash (or slash), and the folder
 // part before it (without the separator).
 std::string FileNameOf(std::string_view path);
+
+// The file name a package gives one of its files: the text after the last
+// backslash, slash or drive colon of the builder-side path; empty when that
+// text is empty, "." or "..", which no file of a sound package has (joined
+// to a folder, such a name would leave it).
+std::string PackagedFileName(std::string_view builderPath);
 std::string FolderOf(std::string_view path);
 
 // True when the last character of `text` is a backslash of its own (not the
