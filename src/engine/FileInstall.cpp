@@ -163,8 +163,8 @@ void TInstallWizard::CopyFiles(std::unique_ptr<ByteSource>& packageStream) {
       LogAction("file skipped (not for this Windows version): " + item.Path);
       continue;
     }
-    ExtractFileItem(item, packageStream);
-    unsLib_.AddFile(item.Path, item.Flags, 0);
+    // A skipped file is someone else's: the uninstaller must not delete it.
+    if (ExtractFileItem(item, packageStream)) unsLib_.AddFile(item.Path, item.Flags, 0);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/FileTargets.h"
 
+#include "base/Errors.h"
+
 #include <cmath>
 
 #include "config/CommaList.h"
@@ -7,15 +9,6 @@
 
 namespace anz {
 namespace {
-
-// Position just after the last backslash or colon that is a character of
-// its own (never the trail byte of a two-byte character); 0 when none.
-std::size_t FileNameStart(std::string_view path) {
-  std::size_t start = 0;
-  for (std::size_t pos = 0; pos < path.size(); pos += CharLengthAt(path, pos))
-    if (path[pos] == '\\' || path[pos] == ':') start = pos + 1;
-  return start;
-}
 
 struct CivilDate {
   long long Year;
@@ -44,8 +37,10 @@ constexpr long long kDaysFrom1899To1970 = 25569;
 std::string TargetPathOf(std::string_view resolvedFolder, std::string_view builderPath) {
   std::string path(resolvedFolder);
   path += '\\';
-  path += builderPath.substr(FileNameStart(builderPath));
-  return path;
+  if (builderPath.empty()) return path;  // a folder item
+  const std::string name = PackagedFileName(builderPath);
+  if (name.empty()) Raise(FormatError("package: the file \"" + std::string(builderPath) + "\" has no usable name"));
+  return path + name;
 }
 
 std::string ReplaceListItem(std::string_view oldPath, std::string_view newPath, std::string_view value) {

@@ -11,8 +11,9 @@
 namespace anz {
 
 // The resolved folder, a backslash, and the file-name part of the
-// builder-side path (the text after its last backslash or colon). A folder
-// item has no path and so gets the folder with one trailing backslash.
+// builder-side path (PackagedFileName). A folder item has no path and so
+// gets the folder with one trailing backslash. A name that is empty, "." or
+// ".." is a damaged package: raises FormatError.
 std::string TargetPathOf(std::string_view resolvedFolder, std::string_view builderPath);
 
 // For a comma-list value of at least two items whose second item equals

@@ -59,7 +59,7 @@ void TInstallWizard::RunComponents(std::uint8_t timing) {
     if (component.When != timing || !ComponentNeeded(component)) continue;
     const std::string_view path = component.FilePath;
     if (path.size() >= 4 && SameText(path.substr(path.size() - 4), ".msi"))
-      ExecuteAndWait("msiexec.exe", MsiParameters(component.FilePath));
+      ExecuteAndWait(SystemProgramPath("msiexec.exe"), MsiParameters(component.FilePath));
     else
       ExecuteAndWait(component.FilePath, "");
   }
@@ -121,7 +121,12 @@ void TInstallWizard::FinishFileItems() {
 
 // Every product file, installed in this run or not.
 void TInstallWizard::RunAfterCopy(const TCOMPILE_FILE_DATA& item, bool stampedWhenCopied) {
-  if (Has(item, kFlagRunKey)) SetRunAtStartup(item.Path);
+  // Recorded, so that the program stops starting once it is uninstalled.
+  if (Has(item, kFlagRunKey)) {
+    if (!SetRunAtStartup(item.Path))
+      Raise(Error("cannot write the value \"" + FileNameOf(item.Path) + "\" of the Run key"));
+    unsLib_.AddRegistryEntry(RunKeyPath(), FileNameOf(item.Path));
+  }
   if (Has(item, kFlagRegisterServer)) RegisterServer(item.Path, true);
   if (Has(item, kFlagInstallService)) RegisterService(item.Path, true);
   if (Has(item, kFlagOpenAfterCopy)) CurrentLauncher().OpenOrRunElevated(item.Path, osVersion_.dwMajorVersion);

@@ -4,6 +4,8 @@
 #include "base/File.h"
 #include "engine/RegistryDefaultPath.h"
 #include "engine/SystemFolderEnvironment.h"
+#include "package/TempFileList.h"
+#include "package/format/VolumeName.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
@@ -23,22 +25,33 @@ TInstallWizard::~TInstallWizard() {
 }
 
 int TInstallWizard::RelaunchFromTemp(const std::wstring& switches) {
-  std::string temp = TempFolderPath();
-  std::string copy = temp + FileNameOf(Paths().ExePath);
-  if (CopyFileReplacing(Paths().ExePath, copy))
-    CopyFileReplacing(Paths().ExeFolder + "_setup.dat", temp + "_setup.dat");
-  TryWriteFileBytes(copy + ".bpt", Paths().ExeFolder + "\r\n");
-  return OpenOrRunElevated(copy, switches);
+  return OpenOrRunElevated(CopyMediaToRunFolder(), switches);
+}
+
+// The setup program and its package go into the run's own new folder, so
+// that nothing already in the temporary folder can be started in their
+// place; a copy that fails or stays short is an error, never started.
+std::string TInstallWizard::CopyMediaToRunFolder() {
+  const std::string folder = ProcessTempFiles().RunFolder();
+  const std::string copy = folder + FileNameOf(Paths().ExePath);
+  const std::string package = folder + kMediaPackageName;
+  const std::string resume = copy + ".bpt";
+  for (const std::string* path : {&copy, &package, &resume}) ProcessTempFiles().Add(*path);
+  CopyWholeFile(Paths().ExePath, copy);
+  CopyWholeFile(Paths().ExeFolder + kMediaPackageName, package);
+  const std::string media = Paths().ExeFolder + "\r\n";
+  WriteFileBytes(resume, media.data(), media.size());
+  return copy;
 }
 
 int TInstallWizard::OpenOrRunElevated(const std::string& path, const std::wstring& parameters) {
-  if (osVersion_.dwMajorVersion < 6) {
-    OpenWithShell(path);  // not waited for
-    return kExitDone;
-  }
+  // The copy lies in this run's folder, which is deleted when this process
+  // ends: it is waited for before Windows 6 too.
   std::uint32_t code = 0;
   unsigned long error = 0;
-  const RelaunchResult result = ShellRunElevatedAndWait(GbkToWide(path), parameters, code, error);
+  const RelaunchResult result = osVersion_.dwMajorVersion < 6
+                                    ? StartAndWait(GbkToWide(path), parameters, code, error)
+                                    : ShellRunElevatedAndWait(GbkToWide(path), parameters, code, error);
   return RelaunchExitCode(result, code);
 }
 

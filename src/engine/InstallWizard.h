@@ -34,12 +34,15 @@ class TInstallWizard : public TCustomInstallWizard {
   TInstallWizard();
   ~TInstallWizard() override;  // deletes the ResumeFile
 
-  // Copies the executable and the media's "_setup.dat" to the temporary
-  // folder, writes the ResumeFile and starts the copy with `switches`.
-  // Returns the exit code this process ends with: the copy's.
+  // Copies the executable and the media's "_setup.dat" into the run's own
+  // folder, writes the ResumeFile beside the copy and returns the copy's
+  // path; raises FileError when a copy fails or is incomplete.
+  std::string CopyMediaToRunFolder();
+  // Starts the copy CopyMediaToRunFolder made (never one that failed) with
+  // `switches`. Returns the exit code this process ends with: the copy's.
   int RelaunchFromTemp(const std::wstring& switches);
-  // Before Windows 6: shell "Open", not waited for (exit code 0); from
-  // Windows 6 on: run elevated and wait, returning the exit code.
+  // Starts `path` (elevated from Windows 6 on) and waits for it, returning
+  // its exit code.
   int OpenOrRunElevated(const std::string& path, const std::wstring& parameters);
 
   // True when the configuration marks at least one wizard page.

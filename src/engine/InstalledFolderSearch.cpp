@@ -50,7 +50,7 @@ std::string FindFolderWithFiles(const std::string& folder, const TextList& names
     }
     if (progress) progress(path);
     return true;
-  });
+  }, /*skipLinks=*/true);
   return result;
 }
 

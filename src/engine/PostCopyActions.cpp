@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "engine/ProcessLauncher.h"
+#include "platform/System.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
 
@@ -14,7 +15,7 @@ namespace {
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 // Opens (creating it when missing) `subkey` under `root` and writes one
-// string value; false when the key cannot be opened.
+// string value; false when the key cannot be opened or the value written.
 bool WriteStringValue(HKEY root, const std::string& subkey, const std::string& name, const std::string& data) {
   HKEY key = nullptr;
   if (RegCreateKeyExW(root, GbkToWide(subkey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
@@ -22,36 +23,37 @@ bool WriteStringValue(HKEY root, const std::string& subkey, const std::string& n
     return false;
   std::wstring wideName = GbkToWide(name);
   std::wstring wideData = GbkToWide(data);
-  RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wideData.c_str()),
-                 static_cast<DWORD>((wideData.size() + 1) * sizeof(wchar_t)));
+  const LSTATUS written =
+      RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wideData.c_str()),
+                     static_cast<DWORD>((wideData.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
-  return true;
+  return written == ERROR_SUCCESS;
 }
 
 }  // namespace
 
-std::string RegisterServerCommand(const std::string& path, bool registerIt) {
-  return (registerIt ? "regsvr32.exe /s " : "regsvr32.exe /s/u ") + Quoted(path);
+std::string RegisterServerArguments(const std::string& path, bool registerIt) {
+  return (registerIt ? "/s " : "/s/u ") + Quoted(path);
 }
 
-std::string RegisterServiceCommand(const std::string& path, bool install) {
-  return Quoted(path) + (install ? " -Install" : " -unInstall");
-}
+const char* RegisterServiceArguments(bool install) { return install ? "-Install" : "-unInstall"; }
 
 std::string MsiParameters(const std::string& package) { return "/i " + Quoted(package); }
 
 std::string RunKeyData(const std::string& path) { return Quoted(path); }
 
-void SetRunAtStartup(const std::string& path) {
-  WriteStringValue(HKEY_LOCAL_MACHINE, kRunKey, FileNameOf(path), RunKeyData(path));
+std::string RunKeyPath() { return std::string("Run\\HKEY_LOCAL_MACHINE\\") + kRunKey; }
+
+bool SetRunAtStartup(const std::string& path) {
+  return WriteStringValue(HKEY_LOCAL_MACHINE, kRunKey, FileNameOf(path), RunKeyData(path));
 }
 
 void RegisterServer(const std::string& path, bool registerIt) {
-  CurrentLauncher().StartCommand(RegisterServerCommand(path, registerIt));
+  CurrentLauncher().StartProgram(SystemProgramPath("regsvr32.exe"), RegisterServerArguments(path, registerIt));
 }
 
 void RegisterService(const std::string& path, bool install) {
-  CurrentLauncher().StartCommand(RegisterServiceCommand(path, install));
+  CurrentLauncher().StartProgram(path, RegisterServiceArguments(install));
 }
 
 void SetStartPage(const std::string& address) {

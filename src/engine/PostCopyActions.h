@@ -7,9 +7,10 @@
 
 namespace anz {
 
-// The command lines, every path in double quotes.
-std::string RegisterServerCommand(const std::string& path, bool registerIt);
-std::string RegisterServiceCommand(const std::string& path, bool install);
+// The arguments of regsvr32 and of a self-installing service; every path in
+// double quotes.
+std::string RegisterServerArguments(const std::string& path, bool registerIt);
+const char* RegisterServiceArguments(bool install);
 // The msiexec parameters for a Windows Installer package.
 std::string MsiParameters(const std::string& package);
 // The data of a Run-key value: the quoted path.
@@ -20,9 +21,12 @@ inline constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVer
 // The key under HKEY_CURRENT_USER holding the browser's "Start Page".
 inline constexpr const char* kStartPageKey = "SoftWare\\MicroSoft\\Internet Explorer\\Main";
 
-// A value named after the file (extension included) in the Run key.
-void SetRunAtStartup(const std::string& path);
-// regsvr32 started, not waited for.
+// A value named after the file (extension included) in the Run key; false
+// when it cannot be written.
+bool SetRunAtStartup(const std::string& path);
+// The Run key as an uninstall record's key path ("label\root\subkey").
+std::string RunKeyPath();
+// regsvr32 from the system folder started, not waited for.
 void RegisterServer(const std::string& path, bool registerIt);
 // The program itself with " -Install" or " -unInstall", not waited for.
 void RegisterService(const std::string& path, bool install);

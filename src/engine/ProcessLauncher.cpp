@@ -49,14 +49,17 @@ void ShellProcessLauncher::ExecuteAndWait(const std::string& file, const std::st
   CloseHandle(sei.hProcess);
 }
 
-void ShellProcessLauncher::StartCommand(const std::string& commandLine) {
-  std::wstring line = GbkToWide(commandLine);
+void ShellProcessLauncher::StartProgram(const std::string& program, const std::string& arguments) {
+  if (program.empty()) return;
+  const std::wstring application = GbkToWide(program);
+  std::wstring line = GbkToWide("\"" + program + "\" " + arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
     return;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

@@ -16,8 +16,9 @@ class ProcessLauncher {
   // folder) and waits for it, keeping the windows alive; stops waiting when
   // a quit was requested. A program that cannot be started is skipped.
   virtual void ExecuteAndWait(const std::string& file, const std::string& parameters) = 0;
-  // Starts a command line, normal window, without waiting.
-  virtual void StartCommand(const std::string& commandLine) = 0;
+  // Starts `program` (a full path, never searched for) with `arguments`,
+  // normal window, without waiting.
+  virtual void StartProgram(const std::string& program, const std::string& arguments) = 0;
   // Before Windows 6: shell "Open"; from Windows 6 on: run elevated and
   // wait. A refused elevation skips the file.
   virtual void OpenOrRunElevated(const std::string& path, unsigned long osMajorVersion) = 0;
@@ -27,7 +28,7 @@ class ProcessLauncher {
 class ShellProcessLauncher : public ProcessLauncher {
  public:
   void ExecuteAndWait(const std::string& file, const std::string& parameters) override;
-  void StartCommand(const std::string& commandLine) override;
+  void StartProgram(const std::string& program, const std::string& arguments) override;
   void OpenOrRunElevated(const std::string& path, unsigned long osMajorVersion) override;
 };
 

@@ -10,18 +10,6 @@
 namespace anz {
 namespace {
 
-struct RootName {
-  std::string_view Name;
-  HKEY Key;
-};
-
-// RegistryRootNames: compared in this order, the first equal name wins.
-const RootName kRootNames[] = {
-    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},   {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-    {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}, {"HKEY_USERS", HKEY_USERS},
-    {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
-};
-
 enum RegistryValueType : std::uint8_t {
   kStringValue = 0,
   kDwordValue = 1,
@@ -41,13 +29,13 @@ void WriteValue(RegistryKey& key, TCOMPILE_REG_DATA& item, const std::string& in
     case kStringValue:
       item.ValueName = ExpandFolderMacro(item.ValueName, installFolder, environment);
       item.ValueData = ExpandFolderMacro(item.ValueData, installFolder, environment);
-      key.WriteString(item.ValueName == "@" ? std::string() : item.ValueName, item.ValueData);
+      key.WriteString(RegistryValueNameOf(item.ValueName), item.ValueData);
       break;
     case kDwordValue:
-      key.WriteDword(item.ValueName, static_cast<std::uint32_t>(HexToInt(item.ValueData)));
+      key.WriteDword(RegistryValueNameOf(item.ValueName), static_cast<std::uint32_t>(HexToInt(item.ValueData)));
       break;
     case kBinaryValue:
-      key.WriteBinary(item.ValueName, HexToBytes(item.ValueData));
+      key.WriteBinary(RegistryValueNameOf(item.ValueName), HexToBytes(item.ValueData));
       break;
     default:
       break;
@@ -56,23 +44,22 @@ void WriteValue(RegistryKey& key, TCOMPILE_REG_DATA& item, const std::string& in
 
 }  // namespace
 
-HKEY RegistryRootByName(std::string_view name) {
-  for (const RootName& root : kRootNames) {
-    if (SameText(name, root.Name)) return root.Key;
+HKEY RegistryKeyOf(RegistryRoot root) {
+  switch (root) {
+    case RegistryRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
+    case RegistryRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
+    case RegistryRoot::Users: return HKEY_USERS;
+    case RegistryRoot::CurrentConfig: return HKEY_CURRENT_CONFIG;
+    case RegistryRoot::CurrentUser: break;
   }
   return HKEY_CURRENT_USER;
 }
 
-HKEY RegistryRootOf(std::string_view keyPath) {
-  std::size_t first = FindText(keyPath, "\\");
-  if (first == std::string_view::npos) return HKEY_CURRENT_USER;
-  std::string_view rest = keyPath.substr(first + 1);
-  return RegistryRootByName(rest.substr(0, FindText(rest, "\\")));
-}
+HKEY RegistryRootByName(std::string_view name) { return RegistryRootOf(std::string("\\") + std::string(name)); }
 
-std::string RegistrySubkeyOf(std::string_view keyPath) {
-  return CutThrough(CutThrough(keyPath, "\\"), "\\");
-}
+HKEY RegistryRootOf(std::string_view keyPath) { return RegistryKeyOf(RegistryRootOfKeyPath(keyPath)); }
+
+std::string RegistrySubkeyOf(std::string_view keyPath) { return RegistrySubkeyOfKeyPath(keyPath); }
 
 std::int64_t HexToInt(std::string_view text) {
   // Horner's rule over every position; unsigned arithmetic wraps, keeping
@@ -93,26 +80,28 @@ std::vector<std::uint8_t> HexToBytes(std::string_view text) {
   return bytes;
 }
 
-void WriteRegistryItem(TCOMPILE_REG_DATA& item, const std::string& installFolder,
+bool WriteRegistryItem(TCOMPILE_REG_DATA& item, const std::string& installFolder,
                        const FolderEnvironment& environment) {
   RegistryKey key(RegistryRootOf(item.KeyPath), RegistrySubkeyOf(item.KeyPath));
   if (!key.IsOpen()) {
     LogAction("registry key could not be opened: " + item.KeyPath);
-    return;
+    return false;
   }
   if (item.ValueName.empty()) {  // the key alone
     LogAction("registry key: " + item.KeyPath);
-    return;
+    return true;
   }
   WriteValue(key, item, installFolder, environment);
   LogAction("registry value: " + item.KeyPath + " [" + item.ValueName + "]");
+  return true;
 }
 
+// An item whose key could not be opened wrote nothing: the uninstaller must
+// not remove a value of that name that someone else owns.
 void WriteRegistryItems(TCompileInfo& config, const TINSTALL_PROCESS_PARMS& parms, TUnsLib& uns,
                         const FolderEnvironment& environment) {
   for (TCOMPILE_REG_DATA& item : config.RegistryItems()) {
-    WriteRegistryItem(item, parms.InstallFolder, environment);
-    uns.AddRegistryEntry(item.KeyPath, item.ValueName);
+    if (WriteRegistryItem(item, parms.InstallFolder, environment)) uns.AddRegistryEntry(item.KeyPath, item.ValueName);
   }
 }
 
@@ -121,13 +110,16 @@ void WriteRegistryItems(TCompileInfo& config, const TINSTALL_PROCESS_PARMS& parm
 }
 
 bool ImportRegFile(const std::string& path, std::uint32_t timeoutMs) {
-  std::wstring commandLine = GbkToWide("Regedit /s \"" + path + "\"");
+  const std::string editor = WindowsProgramPath("regedit.exe");
+  if (editor.empty()) return false;
+  const std::wstring application = GbkToWide(editor);
+  std::wstring commandLine = GbkToWide("\"" + editor + "\" /s \"" + path + "\"");
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
     return false;
   }

@@ -15,6 +15,7 @@
 #include "engine/InstallParms.h"
 #include "engine/UnsLib.h"
 #include "engine/VirtualFolder.h"
+#include "uninstall/RemovalPlan.h"
 
 namespace anz {
 
@@ -22,7 +23,11 @@ namespace anz {
 // other name gives HKEY_CURRENT_USER.
 HKEY RegistryRootByName(std::string_view name);
 
-// Root and subkey of a KeyPath "label\root name\subkey".
+// The Windows key of a root.
+HKEY RegistryKeyOf(RegistryRoot root);
+
+// Root and subkey of a KeyPath "label\root name\subkey", read as the
+// uninstaller reads the recorded path (RegistryRootOfKeyPath).
 HKEY RegistryRootOf(std::string_view keyPath);
 std::string RegistrySubkeyOf(std::string_view keyPath);
 
@@ -36,19 +41,19 @@ std::int64_t HexToInt(std::string_view text);
 std::vector<std::uint8_t> HexToBytes(std::string_view text);
 
 // Writes one item. String items get their ValueName and ValueData
-// macro-expanded ("[安装文件夹]", "[Windwos]") and stored back. A key that
-// cannot be opened skips the item silently; a value write the registry
+// macro-expanded ("[安装文件夹]", "[Windwos]") and stored back. False when
+// the key cannot be opened (nothing is written); a value write the registry
 // refuses throws Error.
-void WriteRegistryItem(TCOMPILE_REG_DATA& item, const std::string& installFolder,
+bool WriteRegistryItem(TCOMPILE_REG_DATA& item, const std::string& installFolder,
                        const FolderEnvironment& environment);
 
-// The registry step of the run: every item in list order, each recorded
-// for uninstall as it stands after its write.
+// The registry step of the run: every item in list order, each written one
+// recorded for uninstall as it stands after its write.
 void WriteRegistryItems(TCompileInfo& config, const TINSTALL_PROCESS_PARMS& parms, TUnsLib& uns,
                         const FolderEnvironment& environment);
 void WriteRegistryItems(TCompileInfo& config, const TINSTALL_PROCESS_PARMS& parms, TUnsLib& uns);
 
-// Runs "Regedit /s "path"" and waits for it (at most `timeoutMs`, keeping
+// Runs regedit.exe from the Windows folder with /s "path" and waits for it (at most `timeoutMs`, keeping
 // the windows alive) so that the caller may delete the script afterwards.
 // True when the editor ended within the time.
 bool ImportRegFile(const std::string& path, std::uint32_t timeoutMs = 60000);

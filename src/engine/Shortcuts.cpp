@@ -162,12 +162,14 @@ std::string ShortcutFolderFor(const std::string& location, const TINSTALL_PROCES
 void CreateShellLink(const std::string& folder, const std::string& linkFileName,
                      const std::string& target, const std::string& icon,
                      const std::string& description, const std::string& arguments) {
+  const std::string path = folder + "\\" + linkFileName;
+  const Error failed("cannot write the shortcut \"" + path + "\"");
   ComScope com;
   ComPtr<IShellLinkW> link;
   if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
                               reinterpret_cast<void**>(link.Out()))) ||
       !link) {
-    return;
+    Raise(failed);
   }
   link->SetShowCmd(SW_SHOWNORMAL);
   if (!icon.empty()) link->SetIconLocation(GbkToWide(icon).c_str(), 0);
@@ -177,9 +179,9 @@ void CreateShellLink(const std::string& folder, const std::string& linkFileName,
   link->SetWorkingDirectory(GbkToWide(FolderPartWithBackslash(target)).c_str());
 
   ComPtr<IPersistFile> file;
-  if (FAILED(link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(file.Out()))) || !file)
-    return;
-  file->Save(GbkToWide(folder + "\\" + linkFileName).c_str(), FALSE);
+  if (FAILED(link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(file.Out()))) || !file ||
+      FAILED(file->Save(GbkToWide(path).c_str(), FALSE)))
+    Raise(failed);
 }
 
 std::string CreateUrlShortcut(const std::string& name, const std::string& address,

@@ -36,7 +36,8 @@ std::string ShortcutFolderFor(const std::string& location, const TINSTALL_PROCES
 
 // Writes folder + "\" + linkFileName: target, working folder (the target's
 // folder with its backslash), arguments, description, normal window, and
-// the icon (index 0) when `icon` is not empty. Failures are ignored.
+// the icon (index 0) when `icon` is not empty. Raises Error when the link
+// cannot be made or saved, so that no shortcut is recorded that is not there.
 void CreateShellLink(const std::string& folder, const std::string& linkFileName,
                      const std::string& target, const std::string& icon,
                      const std::string& description, const std::string& arguments);

@@ -6,12 +6,18 @@
 #include "config/CommaList.h"
 #include "platform/Files.h"
 #include "platform/InstallLog.h"
+#include "platform/Prompts.h"
+#include "uninstall/RemovalPlan.h"
 #include "text/GbkText.h"
 
 namespace anz {
 namespace {
 
 constexpr std::string_view kUninstallWord = "卸载";  // two GBK characters, four bytes
+
+constexpr const char* kUnregisteredWarning =
+    "此安装包没有可用的产品标识，产品不会登记到“添加或删除程序”中。\n"
+    "可以运行安装文件夹中的卸载程序来卸载它。";
 
 void WriteProgramFile(const std::string& path, const std::vector<std::uint8_t>& image) {
   if (!TryWriteFileBytes(path, std::string(image.begin(), image.end())))
@@ -55,8 +61,18 @@ void WriteUninstaller(const UninstallerSources& sources, TUnsLib& uns) {
       uns.WriteUninstallKey({programPath, config.GetProductName(), sources.Parms.InstallFolder,
                              config.ProductGuid(), config.GetAuthorName(), config.GetAuthorWebsite(),
                              config.GetProductVersion(), sources.Parms.TotalSize});
-  LogAction((registered ? "uninstall registered: HKEY_LOCAL_MACHINE" : "uninstall key could not be opened: HKEY_LOCAL_MACHINE") +
-            UninstallKeyPath(config.ProductGuid()) + ", uninstaller " + programPath);
+  // Without an identifier of its own the product is not registered (the
+  // uninstall program beside it still removes it); a key that cannot be
+  // written is an error, never a registration reported as done.
+  if (!registered && UninstallSubkeyFor(config.ProductGuid()).empty()) {
+    LogAction("uninstall not registered: the product has no identifier of its own");
+    ShowWarning(kUnregisteredWarning);
+  } else if (!registered) {
+    Raise(Error("cannot write the uninstall entry for the product \"" + config.ProductGuid() + "\""));
+  } else {
+    LogAction("uninstall registered: HKEY_LOCAL_MACHINE" + UninstallKeyPath(config.ProductGuid()) + ", uninstaller " +
+              programPath);
+  }
   if (!languageName.empty()) uns.SetLanguageText(WriteCommaList(sources.Language.Table().Entries()));
   uns.SaveToFile(dataPath);
   LogAction("uninstall data: " + dataPath);

@@ -6,6 +6,7 @@
 #include "engine/RegistryKey.h"
 #include "platform/Files.h"
 #include "text/GbkText.h"
+#include "uninstall/RemovalPlan.h"
 
 namespace anz {
 
@@ -40,10 +41,14 @@ void TCustomUnsLib::AddRegistryEntry(const std::string& keyPath, const std::stri
 }
 
 bool TCustomUnsLib::WriteUninstallKey(const UninstallKeyValues& values) {
-  data_.Header.ProductName = values.ProductName.substr(0, kUninstallFixedTextSize - 1);
-  data_.Header.ProductGuid = values.ProductGuid.substr(0, kUninstallFixedTextSize - 1);
+  data_.Header.ProductName = CutToBytes(values.ProductName, kUninstallFixedTextSize - 1);
+  data_.Header.ProductGuid = CutToBytes(values.ProductGuid, kUninstallFixedTextSize - 1);
 
-  RegistryKey key(HKEY_LOCAL_MACHINE, UninstallKeyPath(values.ProductGuid));
+  // An identifier that is empty or holds a backslash would name the shared
+  // Uninstall key or another product's: the remover refuses it the same way.
+  const std::string subkey = UninstallSubkeyFor(values.ProductGuid);
+  if (subkey.empty()) return false;
+  RegistryKey key(HKEY_LOCAL_MACHINE, subkey);
   if (!key.IsOpen()) return false;
   key.WriteString("DisplayIcon", values.UninstallerPath);
   key.WriteString("DisplayName", values.ProductName + values.ProductVersion);

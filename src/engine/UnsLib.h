@@ -48,7 +48,9 @@ class TCustomUnsLib {
   // "QuietUninstallString" (the uninstaller's command line with "/S") and
   // what software management reads besides: "InstallLocation",
   // "EstimatedSize", "NoModify" and "NoRepair".
-  // Returns false when the key cannot be opened: then nothing is written.
+  // Returns false when the product identifier cannot name a key of its own
+  // below "Uninstall" (empty, or holding a backslash) or the key cannot be
+  // opened: then nothing is written.
   // A write the registry refuses throws Error.
   bool WriteUninstallKey(const UninstallKeyValues& values);
 

@@ -20,8 +20,13 @@ HMODULE LoadCodec(const char* path) {
   auto* wide = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, n * sizeof(wchar_t)));
   if (!wide) return nullptr;
   HMODULE module = nullptr;
-  if (MultiByteToWideChar(kGbk, 0, path, -1, wide, n) == n)
-    module = LoadLibraryExW(wide, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  // Its imports from its own folder and the system folder only; the
+  // altered search where Windows lacks those flags.
+  if (MultiByteToWideChar(kGbk, 0, path, -1, wide, n) == n) {
+    module = LoadLibraryExW(wide, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
+      module = LoadLibraryExW(wide, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
   HeapFree(GetProcessHeap(), 0, wide);
   return module;
 }

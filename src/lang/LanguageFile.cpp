@@ -1,5 +1,6 @@
 #include "lang/LanguageFile.h"
 
+#include "text/GbkText.h"
 #include "base/File.h"
 
 namespace anz {
@@ -64,7 +65,7 @@ void LanguageFile::Parse(std::string_view text) {
     std::string_view key = TrimBlanks(line.substr(0, equals));
     if (key.empty()) continue;
     std::string_view value = Unquote(TrimBlanks(line.substr(equals + 1)));
-    if (value.size() > kMaxValueLength) value = value.substr(0, kMaxValueLength);
+    value = CutToBytes(value, kMaxValueLength);
     current->Entries.push_back({std::string(key), std::string(value)});
   }
 }

@@ -81,10 +81,10 @@ void TCustomInstallWizard::LoadPackage(const Callback& onChooseLanguage, const C
 // header block leaves no library file behind.
 void TCustomInstallWizard::ReadHeaderBlock(const ByteSource& package) {
   HeaderContent header = SplitHeaderBlock(InflateHeaderBlock(package, trailer_), trailer_);
-  unpackLibraryPath_ = WriteTempLibrary(header.UnpackLibrary);
-  musicLibraryPath_ = WriteTempLibrary(header.MusicLibrary);
+  unpackLibraryPath_ = WriteTempLibrary("unpack.dll", header.UnpackLibrary);
+  musicLibraryPath_ = WriteTempLibrary("music.dll", header.MusicLibrary);
   uninstallerImage_ = std::move(header.Uninstaller);
-  codecLibraryPath_ = WriteTempLibrary(header.CodecLibrary);
+  codecLibraryPath_ = WriteTempLibrary("codec.dll", header.CodecLibrary);
   compileInfo_.ParseStream(header.Config.data(), header.Config.size());
   chunks_ = std::move(header.Chunks);
   chunkIndex_ = ChunkIndex(chunks_);
@@ -98,8 +98,10 @@ ChunkIndex::Range TCustomInstallWizard::ChunksOf(const TCOMPILE_FILE_DATA& item)
   return range;
 }
 
-std::string TCustomInstallWizard::WriteTempLibrary(const std::vector<std::uint8_t>& image) {
-  std::string path = TempFolderPath() + NewGuidName() + ".dll";
+// In the run's own folder, so that their imports found beside them can only
+// be the run's own files.
+std::string TCustomInstallWizard::WriteTempLibrary(const char* name, const std::vector<std::uint8_t>& image) {
+  std::string path = ProcessTempFiles().RunFolder() + name;
   ProcessTempFiles().Add(path);
   WriteNewFile(path, image);
   return path;
@@ -183,6 +185,14 @@ void TCustomInstallWizard::ExtractFileChunks(const std::string& path, const TCOM
 
 namespace {
 
+// A support file's (or its folder's) name as the package gives it; one that
+// would leave the run's folder is damage.
+std::string SupportName(std::string_view builderPath) {
+  std::string name = PackagedFileName(builderPath);
+  if (name.empty()) Raise(FormatError("package: the support file \"" + std::string(builderPath) + "\" has no usable name"));
+  return name;
+}
+
 bool IsSupportFile(const TCOMPILE_FILE_DATA& item) {
   return item.Kind == kSupportFile || item.Kind == kComponentFile || item.Kind == kLanguageFile;
 }
@@ -190,7 +200,7 @@ bool IsSupportFile(const TCOMPILE_FILE_DATA& item) {
 }  // namespace
 
 void TCustomInstallWizard::ExtractSupportFiles() {
-  supportFolder_ = TempFolderPath() + NewGuidName();
+  supportFolder_ = ProcessTempFiles().RunFolder() + "support";
   ProcessTempFiles().AddFolder(supportFolder_);
   if (!CreateFolderChain(supportFolder_))
     Raise(FormatError("package: cannot create the folder " + supportFolder_));
@@ -207,12 +217,12 @@ void TCustomInstallWizard::ExtractSupportFiles() {
     const std::string source = item.Path;
     std::string target;
     if (item.Kind == kComponentFile) {
-      std::string subfolder = supportFolder_ + "\\" + FileNameOf(FolderOf(source));
+      std::string subfolder = supportFolder_ + "\\" + SupportName(FolderOf(source));
       ProcessTempFiles().AddFolder(subfolder);
       if (!CreateFolderChain(subfolder)) Raise(FormatError("package: cannot create the folder " + subfolder));
-      target = subfolder + "\\" + FileNameOf(source);
+      target = subfolder + "\\" + SupportName(source);
     } else {
-      target = supportFolder_ + "\\" + FileNameOf(source);
+      target = supportFolder_ + "\\" + SupportName(source);
     }
     compileInfo_.ReplaceValues(source, target);
     if (item.Kind == kComponentFile) compileInfo_.ReplaceComponentFile(source, target);

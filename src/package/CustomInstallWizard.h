@@ -116,7 +116,7 @@ class TCustomInstallWizard {
 
  private:
   void ReadHeaderBlock(const ByteSource& package);
-  std::string WriteTempLibrary(const std::vector<std::uint8_t>& image);
+  std::string WriteTempLibrary(const char* name, const std::vector<std::uint8_t>& image);
   // Decodes one mode-2 block, handing its bytes to the sink.
   using BlockUnpacker = std::function<void(const std::uint8_t* data, std::size_t size, const InflateSink& sink)>;
   void CopyBlocks(std::uint32_t offset, std::uint32_t length, OutputFile& output, const ByteSource& source,

@@ -1,8 +1,13 @@
 #include "package/TempFileList.h"
 
+#include <cerrno>
 #include <cstdio>
 
+#include "base/Errors.h"
+#include "text/SystemNames.h"
+
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -31,6 +36,48 @@ void TempFileList::DeleteAll() {
 #endif
   }
   folders_.clear();
+  runFolder_.clear();
+}
+
+namespace {
+
+unsigned long LastErrorCode() {
+#ifdef _WIN32
+  return GetLastError();
+#else
+  return static_cast<unsigned long>(errno);
+#endif
+}
+
+// Makes a folder that must not exist yet.
+bool MakeNewFolder(const std::string& path) {
+#ifdef _WIN32
+  return CreateDirectoryW(GbkToWide(path).c_str(), nullptr) != FALSE;
+#else
+  return ::mkdir(path.c_str(), 0700) == 0;
+#endif
+}
+
+}  // namespace
+
+const std::string& TempFileList::RunFolder() {
+  if (!runFolder_.empty()) return runFolder_;
+  const std::string temp = TempFolderPath();
+  // An empty path would put the run's files into the current folder.
+  if (temp.empty())
+    Raise(Error("the temporary folder cannot be used: Windows gives none, or its path holds characters "
+                "outside the Chinese character set and has no short form"));
+  const std::string guid = NewGuidName();
+  if (guid.empty()) Raise(Error("no unique name can be made for the run's temporary folder"));
+  const std::string folder = temp + "anz-" + guid;
+  if (!MakeNewFolder(folder)) Raise(FileError("create the folder", folder, LastErrorCode()));
+  AddFolder(folder);
+#ifdef _WIN32
+  runFolder_ = folder + "\\";
+#else
+  runFolder_ = folder + "/";
+#endif
+  return runFolder_;
 }
 
 TempFileList& ProcessTempFiles() {

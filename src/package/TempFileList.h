@@ -17,10 +17,18 @@ class TempFileList {
   // Deletes every listed file in list order, then every listed folder that
   // is then empty, the last added first; ignores failures and empties the lists.
   void DeleteAll();
+  // The folder this run writes its own files into (helper libraries,
+  // support files, the media copy), with a trailing separator: a new folder
+  // with a unique name in the system temporary folder, made at the first
+  // call and listed, so that it goes with the rest. Nothing anyone else put
+  // into the shared temporary folder can be taken for one of its files.
+  // Raises when it cannot be made.
+  const std::string& RunFolder();
 
  private:
   std::vector<std::string> paths_;
   std::vector<std::string> folders_;
+  std::string runFolder_;
 };
 
 TempFileList& ProcessTempFiles();

@@ -13,9 +13,18 @@ namespace {
 
 HMODULE AsModule(void* module) { return static_cast<HMODULE>(module); }
 
+// A helper library's own imports come from its folder (the run's own) and
+// the system folder only. Windows without those flags (XP, Vista without
+// their update) refuses them as a bad parameter: the altered search then
+// still looks in the library's folder first.
 void* LoadByFullPath(const std::string& path) {
   if (path.empty()) return nullptr;
-  return LoadLibraryExW(GbkToWide(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  const std::wstring wide = GbkToWide(path);
+  HMODULE module =
+      LoadLibraryExW(wide.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
+    module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  return module;
 }
 
 void Unload(void*& module) {

@@ -15,13 +15,15 @@ unsigned DriveTypeOf(const std::string& drive) {
 }
 
 bool EnumerateFolder(const std::string& folder,
-                     const std::function<bool(const std::string& name, bool isFolder)>& visit) {
+                     const std::function<bool(const std::string& name, bool isFolder)>& visit,
+                     bool skipLinks) {
   WIN32_FIND_DATAW entry;
   HANDLE find = FindFirstFileW(GbkToWide(folder + "\\*.*").c_str(), &entry);
   if (find == INVALID_HANDLE_VALUE) return false;
   do {
     std::wstring name = entry.cFileName;
     if (name == L"." || name == L"..") continue;
+    if (skipLinks && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
     bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (!visit(WideToGbk(name), isFolder)) break;
   } while (FindNextFileW(find, &entry));

@@ -14,8 +14,11 @@ unsigned DriveTypeOf(const std::string& drive);
 
 // Calls `visit` for every entry of `folder` ("." and ".." left out), in the
 // order the file system returns them, until `visit` returns false. False
-// when the folder cannot be enumerated.
+// when the folder cannot be enumerated. With `skipLinks`, junctions and
+// symbolic links (reparse points) are left out: a walk down the tree that
+// followed them could loop until the stack is gone.
 bool EnumerateFolder(const std::string& folder,
-                     const std::function<bool(const std::string& name, bool isFolder)>& visit);
+                     const std::function<bool(const std::string& name, bool isFolder)>& visit,
+                     bool skipLinks = false);
 
 }  // namespace anz

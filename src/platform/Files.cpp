@@ -26,6 +26,13 @@ bool CopyFileReplacing(const std::string& from, const std::string& to) {
   return CopyFileW(GbkToWide(from).c_str(), GbkToWide(to).c_str(), FALSE) != FALSE;
 }
 
+void CopyWholeFile(const std::string& from, const std::string& to) {
+  if (!CopyFileW(GbkToWide(from).c_str(), GbkToWide(to).c_str(), TRUE))
+    Raise(FileError("copy to " + to + ":", from, GetLastError()));
+  if (File::OpenForReading(to).Size() != File::OpenForReading(from).Size())
+    Raise(FileError("copy completely to " + to + ":", from, 0));
+}
+
 bool CreateFolderChain(const std::string& path) {
   if (path.empty()) return false;
   if (FolderExists(path)) return true;

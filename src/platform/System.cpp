@@ -6,6 +6,7 @@
 
 #include "text/Encoding.h"
 #include "text/GbkText.h"
+#include "text/SystemNames.h"
 
 namespace anz {
 
@@ -106,7 +107,13 @@ int RelaunchExitCode(RelaunchResult result, std::uint32_t childExitCode) {
   return kExitFailure;
 }
 
-std::string ModulePath() { return WideToGbk(ModulePathWide()); }
+std::string ModulePath() {
+  std::string path = SystemPathToGbk(ModulePathWide());
+  if (path.empty())
+    Raise(Error("the setup program's folder cannot be used: its path holds characters outside the Chinese "
+                "character set and has no short form. Copy the setup into another folder and start it there."));
+  return path;
+}
 
 std::wstring ModulePathWide() {
   std::wstring buffer(1024, L'\0');
@@ -138,17 +145,13 @@ bool ProcessIsElevated() {
   return elevated;
 }
 
-namespace {
-
-// Already elevated: no shell, no window system; the child gets this
-// process's rights directly.
-RelaunchResult StartDirectlyAndWait(const std::wstring& self, const std::wstring& parameters,
-                                    std::uint32_t& exitCode, unsigned long& error) {
-  std::wstring line = L"\"" + self + L"\" " + parameters;
+RelaunchResult StartAndWait(const std::wstring& program, const std::wstring& parameters,
+                            std::uint32_t& exitCode, unsigned long& error) {
+  std::wstring line = L"\"" + program + L"\" " + parameters;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &process)) {
     error = GetLastError();
     return RelaunchResult::NotStarted;
@@ -163,15 +166,30 @@ RelaunchResult StartDirectlyAndWait(const std::wstring& self, const std::wstring
   return ended ? RelaunchResult::Ended : RelaunchResult::NotStarted;
 }
 
-}  // namespace
 
 RelaunchResult RelaunchSelfAndWait(const std::wstring& parameters, std::uint32_t& exitCode,
                                    unsigned long& error) {
   exitCode = 0;
   error = 0;
   const std::wstring self = ModulePathWide();
-  if (ProcessIsElevated()) return StartDirectlyAndWait(self, parameters, exitCode, error);
+  if (ProcessIsElevated()) return StartAndWait(self, parameters, exitCode, error);
   return ShellRunElevatedAndWait(self, parameters, exitCode, error);
 }
+
+namespace {
+
+std::string InFolder(UINT (WINAPI* folderOf)(LPWSTR, UINT), const char* name) {
+  wchar_t folder[MAX_PATH];
+  const UINT n = folderOf(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::string();
+  std::string path = WideToGbk(std::wstring(folder, n));
+  if (!EndsWithBackslash(path)) path += '\\';
+  return path + name;
+}
+
+}  // namespace
+
+std::string SystemProgramPath(const char* name) { return InFolder(GetSystemDirectoryW, name); }
+std::string WindowsProgramPath(const char* name) { return InFolder(GetSystemWindowsDirectoryW, name); }
 
 }  // namespace anz

@@ -45,6 +45,12 @@ int RelaunchExitCode(RelaunchResult result, std::uint32_t childExitCode);
 // where the system cannot tell (before Windows 6).
 bool ProcessIsElevated();
 
+// Starts `program` (its full path as application name) with `parameters`
+// and waits for it, without the shell. Ended: `exitCode` is the child's;
+// NotStarted: `error` holds the system's code.
+RelaunchResult StartAndWait(const std::wstring& program, const std::wstring& parameters,
+                            std::uint32_t& exitCode, unsigned long& error);
+
 // Runs this program again with `parameters` and waits for it. A process
 // that is already elevated starts it directly (CreateProcessW, the full
 // path as application name) and loads no other DLL to do so; any other
@@ -63,11 +69,19 @@ void EnableShutdownPrivilege();
 // True when the restart was started.
 bool RebootSystem();
 
-// Full path of the running executable (GBK).
+// Full path of the running executable (GBK; its short form when the path
+// has characters outside GBK); raises Error when it has no GBK form at all.
 std::string ModulePath();
 std::wstring ModulePathWide();
 // `path` made absolute against the current folder; unchanged when the
 // system cannot.
 std::wstring FullPathOf(const std::wstring& path);
+
+// Full paths of Windows' own programs: `name` in the system folder, or in
+// the Windows folder. A program started by its plain name is searched first
+// in the setup's own folder and the current folder, where anyone may have
+// put a file of that name. Empty when Windows does not give the folder.
+std::string SystemProgramPath(const char* name);
+std::string WindowsProgramPath(const char* name);
 
 }  // namespace anz

@@ -45,6 +45,13 @@ std::string WideToGbk(std::wstring_view wide) { return FromWide(kGbk, wide, null
 std::wstring Utf8ToWide(std::string_view utf8) { return ToWide(CP_UTF8, 0, utf8); }
 std::string WideToUtf8(std::wstring_view wide) { return FromWide(CP_UTF8, wide, nullptr); }
 
+std::optional<std::string> WideToGbkExact(std::wstring_view wide) {
+  bool lossy = false;
+  std::string out = FromWide(kGbk, wide, &lossy);
+  if (lossy || (out.empty() && !wide.empty())) return std::nullopt;
+  return out;
+}
+
 std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
   std::wstring wide = ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, utf8);
   if (wide.empty() && !utf8.empty()) return std::nullopt;

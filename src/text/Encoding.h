@@ -18,6 +18,9 @@ std::string GbkToUtf8(std::string_view gbk);
 #ifdef _WIN32
 std::wstring GbkToWide(std::string_view gbk);
 std::string WideToGbk(std::wstring_view wide);
+// Empty optional when a character has no GBK form (WideToGbk would turn it
+// into "?").
+std::optional<std::string> WideToGbkExact(std::wstring_view wide);
 #endif
 
 }  // namespace anz

@@ -31,6 +31,17 @@ std::size_t CharLengthAt(std::string_view text, std::size_t pos) {
   return 1;
 }
 
+std::string_view CutToBytes(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t next = end + CharLengthAt(text, end);
+    if (next > maxBytes) break;
+    end = next;
+  }
+  return text.substr(0, end);
+}
+
 bool SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && MatchesAt(a, 0, b);
 }
@@ -119,6 +130,17 @@ std::string FileNameOf(std::string_view path) {
     if (path[pos] == '\\' || path[pos] == '/') cut = pos + 1;
   }
   return std::string(path.substr(cut));
+}
+
+std::string PackagedFileName(std::string_view builderPath) {
+  std::size_t cut = 0;
+  for (std::size_t pos = 0; pos < builderPath.size(); pos += CharLengthAt(builderPath, pos)) {
+    const char c = builderPath[pos];
+    if (c == '\\' || c == '/' || c == ':') cut = pos + 1;
+  }
+  const std::string_view name = builderPath.substr(cut);
+  if (name.empty() || name == "." || name == "..") return std::string();
+  return std::string(name);
 }
 
 std::string FolderOf(std::string_view path) {

@@ -20,6 +20,10 @@ inline bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 // Length in bytes of the character starting at pos (1 or 2).
 std::size_t CharLengthAt(std::string_view text, std::size_t pos);
 
+// The longest start of `text` of at most `maxBytes` bytes that ends on a
+// character boundary: a cut never keeps a lead byte without its trail byte.
+std::string_view CutToBytes(std::string_view text, std::size_t maxBytes);
+
 // Whole-text comparison with ASCII letters folded.
 bool SameText(std::string_view a, std::string_view b);
 
@@ -52,6 +56,12 @@ std::string FormatSize(std::int64_t bytes, char decimalSeparator = '.');
 // Last path component after the final backslash (or slash), and the folder
 // part before it (without the separator).
 std::string FileNameOf(std::string_view path);
+
+// The file name a package gives one of its files: the text after the last
+// backslash, slash or drive colon of the builder-side path; empty when that
+// text is empty, "." or "..", which no file of a sound package has (joined
+// to a folder, such a name would leave it).
+std::string PackagedFileName(std::string_view builderPath);
 std::string FolderOf(std::string_view path);
 
 // True when the last character of `text` is a backslash of its own (not the

@@ -25,8 +25,9 @@ std::string NewGuidName() {
   unsigned char b[16];
 #ifdef _WIN32
   GUID g{};
-  CoCreateGuid(&g);
   (void)b;
+  // Without a GUID no name is unique: an empty name, which callers refuse.
+  if (FAILED(CoCreateGuid(&g))) return std::string();
   // 8-4-4-4-12 upper-case hex digits, formatted by hand (no printf in Setup.exe).
   std::string text;
   AppendHex(text, g.Data1, 8);
@@ -54,12 +55,25 @@ std::string NewGuidName() {
 #endif
 }
 
+#ifdef _WIN32
+std::string SystemPathToGbk(const std::wstring& path) {
+  if (std::optional<std::string> exact = WideToGbkExact(path)) return *exact;
+  const DWORD n = GetShortPathNameW(path.c_str(), nullptr, 0);
+  if (n == 0) return std::string();
+  std::wstring shortPath(n, L'\0');
+  const DWORD written = GetShortPathNameW(path.c_str(), shortPath.data(), n);
+  if (written == 0 || written >= n) return std::string();
+  shortPath.resize(written);
+  return WideToGbkExact(shortPath).value_or(std::string());
+}
+#endif
+
 std::string TempFolderPath() {
 #ifdef _WIN32
-  wchar_t buffer[261] = {};
-  DWORD n = GetTempPathW(260, buffer);
-  if (n == 0 || n > 260) return std::string();
-  return WideToGbk(std::wstring(buffer, n));
+  wchar_t buffer[MAX_PATH + 1] = {};
+  DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+  if (n == 0 || n > MAX_PATH) return std::string();
+  return SystemPathToGbk(std::wstring(buffer, n));
 #else
   const char* dir = std::getenv("TMPDIR");
   std::string out = (dir && *dir) ? dir : "/tmp";

@@ -150,6 +150,8 @@ std::string RegistrySubkeyOfKeyPath(std::string_view keyPath) {
   return CleanSubkey(CutThrough(CutThrough(keyPath, "\\"), "\\"));
 }
 
+std::string RegistryValueNameOf(std::string_view name) { return name == "@" ? std::string() : std::string(name); }
+
 std::string UninstallSubkeyFor(std::string_view productGuid) {
   TextList pieces;
   SplitText(productGuid, "\\", pieces);
@@ -258,8 +260,7 @@ RemovalPlan BuildRemovalPlan(const UninstallData& data, const RemovalPlanInputs&
   for (auto it = data.RegistryEntries.rbegin(); it != data.RegistryEntries.rend(); ++it) {
     RegistryRoot root = RegistryRootOfKeyPath(it->KeyPath);
     std::string subkey = RegistrySubkeyOfKeyPath(it->KeyPath);
-    // "@" names the default value, as when the value was written.
-    std::string name = it->ValueName == "@" ? std::string() : it->ValueName;
+    std::string name = RegistryValueNameOf(it->ValueName);
     RemovalStep step{RemovalKind::RegistryValue, subkey, root, name};
     bool seen = std::any_of(plan.Steps.begin(), plan.Steps.end(), [&](const RemovalStep& s) {
       return s.Kind == RemovalKind::RegistryValue && s.Root == root && SameText(s.Path, subkey) &&

@@ -29,9 +29,14 @@ enum class RegistryRoot : std::uint8_t {
 // "HKEY_CURRENT_USER" and so on.
 const char* RegistryRootName(RegistryRoot root);
 
-// A recorded key path is "display label\root name\subkey".
+// A key path, as configured and as recorded, is "display label\root
+// name\subkey". Writing and removal read it with these same routines, so
+// that removal finds exactly what was written.
 RegistryRoot RegistryRootOfKeyPath(std::string_view keyPath);
 std::string RegistrySubkeyOfKeyPath(std::string_view keyPath);
+// The value a configured or recorded name means: "@" is the key's default
+// value (the empty name), whatever the value's type.
+std::string RegistryValueNameOf(std::string_view name);
 
 enum class RemovalKind : std::uint8_t {
   File,           // a recorded file or shortcut

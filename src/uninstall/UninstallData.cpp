@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "text/GbkText.h"
 #include "base/ByteIo.h"
 #include "base/CompactDeflate.h"
 #include "base/Inflate.h"
@@ -16,7 +17,7 @@ constexpr std::size_t kMaxFixedText = kUninstallFixedTextSize - 1;
 constexpr std::size_t kMaxBodySize = std::size_t(1) << 30;
 
 void WriteFixedText(ByteWriter& out, const std::string& text) {
-  std::size_t length = std::min(text.size(), kMaxFixedText);
+  std::size_t length = CutToBytes(text, kMaxFixedText).size();
   out.Write<std::uint8_t>(static_cast<std::uint8_t>(length));
   out.WriteBytes(text.data(), length);
   for (std::size_t i = length; i < kMaxFixedText; ++i) out.Write<std::uint8_t>(0);

@@ -118,8 +118,34 @@ for windows in win7 winxp; do
   [ -n "$(find "$prefix/drive_c/users" -name 'E2E 桌面.lnk')" ] ||
     fail "$windows: the desktop shortcut is not inside the prefix"
   [ -n "$(find "$prefix/drive_c" -name 'E2E 菜单.lnk')" ] || fail "$windows: the menu shortcut is missing"
-  leaked=$(find "$HOME" "$prefix.home" -maxdepth 6 -path "$HOME/.claude" -prune -o \
-    -name '*E2E*' -print 2>/dev/null | head -3)
+  leaked=$(for home in "$HOME" "$prefix.home"; do
+      for place in .wine .local/share/applications .config/menus Desktop Documents; do
+        [ ! -e "$home/$place" ] || find "$home/$place" -name '*E2E*' -print 2>/dev/null
+      done
+      find "$home" -maxdepth 6 \( -iname '*E2E*.lnk' -o -iname '*E2E*.url' -o -iname '*E2E*.desktop' \) \
+        -print 2>/dev/null
+    done | sort -u | head -3)
   expect_eq "$windows: shortcuts or menu entries outside the prefix" "" "$leaked"
 done
+
+# A user name outside GBK: the temporary folder (TEMP and TMP through
+# HKCU\Environment) and the folder the setup starts from hold "ö", which a
+# plain conversion to GBK turns into "?". The setup still installs, through
+# the short forms of those paths.
+prefix=$WORK/jorg
+fresh_prefix "$BIN/../wine/win7" "$prefix"
+mkdir -p "$prefix/drive_c/tmp/Jörg" "$WORK/Jörg"
+for variable in TEMP TMP; do
+  LC_ALL=C.UTF-8 ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" reg add 'HKCU\Environment' /v $variable \
+    /d 'C:\tmp\Jörg' /f >/dev/null 2>&1
+done
+cp "$WORK/Setup.exe" "$WORK/Jörg/Setup.exe"
+target="$prefix/drive_c/anz-e2e/E2E 安装"
+run_traced "$prefix" "$WORK/jorg.trace" "$WORK/Jörg/Setup.exe" x
+for _ in $(seq 600); do prefix_runs "$prefix" 'Setup\.exe' || break; sleep 0.1; done
+for f in bin/app.exe data.bin ro.txt; do
+  cmp -s "$src/$(basename "$f")" "$target/$f" || fail "user name outside GBK: $f differs or is missing"
+done
+expect_eq "user name outside GBK: the run's folder left behind" "" \
+  "$(cd "$prefix/drive_c/tmp/Jörg" && ls -d anz-* 2>/dev/null || true)"
 finish

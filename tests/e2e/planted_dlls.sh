@@ -61,6 +61,80 @@ expect_eq "Uninstall.exe /S from the temporary folder: planted DLLs loaded" "" "
 [ -f "$target/hello.txt" ] && fail "the silent uninstall left hello.txt (the run above proves nothing)"
 for name in "${names[@]}"; do rm -f "$temp/$name"; done
 
+# Windows' own programs and the helper libraries' imports. A setup that
+# imports a registry script (regedit), registers a COM server (regsvr32),
+# installs a Windows Installer package (msiexec) and plays music (music.dll,
+# which imports winmm.dll) runs with marker programs under those three names
+# beside it and in the current folder, and with every planted DLL in the
+# temporary folder, where it writes its helper libraries. The markers leave
+# NAME.exe.ran when started; the real programs show in the process trace.
+mkdir -p "$WORK/prog/src" "$WORK/cwd"
+cp "$EXAMPLES/demo/media/music.wav" "$WORK/prog/src/music.wav"
+printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\AnzPlanted]\r\n"Imported"="yes"\r\n\r\n' \
+  >"$WORK/prog/src/settings.reg"
+echo "not a COM server" >"$WORK/prog/src/server.dll"
+echo "not a Windows Installer package" >"$WORK/prog/src/pack.msi"
+cat >"$WORK/prog/setup.toml" <<'TOML'
+[product]
+name = "Planted Programs"
+version = "1.0"
+
+[page.install_folder]
+default = 'C:\anz-planted'
+
+[setup]
+background_music = "src/music.wav"
+
+[[files]]
+source = "src/settings.reg"
+dest = '操作系统\默认安装文件夹'
+flags = ["overwrite", "registry_script"]
+
+[[files]]
+source = "src/server.dll"
+dest = '操作系统\默认安装文件夹'
+flags = ["overwrite", "register_server"]
+
+[[components]]
+name = "pack"
+source = "src/pack.msi"
+when = "after"
+TOML
+"$NATIVE/setup-build" "$WORK/prog/setup.toml" -o "$WORK/prog/Setup.exe" --stub "$BIN/Setup.exe" \
+  --helpers "$BIN" >"$WORK/build-prog.log" 2>&1 || { cat "$WORK/build-prog.log"; fail "setup-build programs"; finish; }
+programs=(regedit.exe regsvr32.exe msiexec.exe)
+for folder in prog cwd; do
+  for name in "${programs[@]}"; do cp "$BIN/anz_marker.exe" "$WORK/$folder/$name"; done
+done
+for name in "${names[@]}"; do cp "$BIN/planted-marker.dll" "$temp/$name"; done
+rm -f "$WORK/markers"/*
+(cd "$WORK/cwd" && WINEDLLOVERRIDES=$overrides ANZ_PLANT_MARKERS=$markers_win ANZ_WINEPREFIX=$prefix \
+   WINEDEBUG=+process,+loaddll timeout 180 "$SCRIPTS/wine-run" "$WORK/prog/Setup.exe" x >/dev/null 2>"$WORK/programs.trace") ||
+  true
+for _ in $(seq 600); do prefix_runs "$prefix" 'Setup\.exe|regsvr32|msiexec|regedit' || break; sleep 0.1; done
+expect_eq "Setup.exe with music: DLLs planted in the temporary folder loaded" "" "$(loaded)"
+for name in "${names[@]}"; do rm -f "$temp/$name"; done
+expect_eq "marker programs started instead of Windows' own" "" \
+  "$(cd "$WORK" && ls prog/*.ran cwd/*.ran 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
+# The programs the trace shows started, and the libraries loaded, as Windows
+# paths without the trace's escapes.
+traced() { grep -o "$1 L\"[^\"]*\"" "$WORK/programs.trace" | sed -E "s/^$1 L\"(.*)\"$/\1/; s/\\\\\\\\/\\\\/g"; }
+# A program started through the shell shows as the first word of its command line.
+started_programs() {
+  traced 'CreateProcessInternalW app'
+  grep -o 'cmdline L".*"$' "$WORK/programs.trace" | sed -e 's/^cmdline L"//' -e 's/\\\\/\\/g' -e 's/\\"/"/g' |
+    sed -nE 's/^"([^"]*)".*/\1/p'
+}
+for program in 'C:\windows\regedit.exe' 'C:\windows\system32\regsvr32.exe' 'C:\windows\system32\msiexec.exe'; do
+  # grep reads to the end (no -q): an early exit would fail the pipeline.
+  started_programs | grep -ixF "$program" >/dev/null || fail "$program was not started"
+done
+ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" reg query 'HKCU\Software\AnzPlanted' /v Imported 2>/dev/null |
+  grep 'yes' >/dev/null || fail "the registry script was not imported"
+# The music played: music.dll was loaded, and winmm.dll with it from the system folder.
+traced Loaded | grep -i '\\music\.dll$' >/dev/null || fail "the music library was not loaded (the run above proves nothing)"
+traced Loaded | grep -ixF 'C:\windows\system32\winmm.dll' >/dev/null || fail "winmm.dll was not loaded from the system folder"
+
 # The wizard: the example with pages (and two languages) comes up with every
 # planted DLL beside it, through the language dialog to the first page, and
 # loads none of them. The windows bring in Windows' user interface DLLs,

@@ -30,22 +30,29 @@ run_traced "$xp" "$WORK/t3" "$app/Setup.exe"
 expect_eq "Windows XP" "" "$(started_processes "$WORK/t3")"
 
 # Disc media: "_Setup.dat" beside the program and no ResumeFile. The program
-# copies itself and "_setup.dat" to the temporary folder and starts the copy
-# (with no parameter); the copy relaunches itself with "-1".
+# copies itself and "_setup.dat" into a new folder of its own in the
+# temporary folder and starts the copy (with no parameter); the copy
+# relaunches itself with "-1". A program left in the temporary folder under
+# the copy's name (a marker, which leaves NAME.ran when started) is never
+# started, and the run's folder goes when the run ends.
 media=$WORK/media
 mkdir -p "$media/Data"
 cp "$BIN/Setup.exe" "$media/Setup.exe"
 head -c 96 /dev/zero >"$media/_Setup.dat"
 temp=$(prefix_temp "$win7")
-rm -f "$temp/Setup.exe" "$temp/_setup.dat" "$temp/Setup.exe.bpt"
+rm -rf "$temp"/Setup.exe* "$temp/_setup.dat" "$temp"/anz-*
+cp "$BIN/anz_marker.exe" "$temp/Setup.exe"
 run_traced "$win7" "$WORK/t4" "$media/Setup.exe" anything
 started=$(started_processes "$WORK/t4")
 expect_eq "media relaunch: processes started" 2 "$(grep -c . <<<"$started")"
-expect_eq "media relaunch: the copy starts without parameter" "\"C:\\users\\$(id -un)\\Temp\\Setup.exe\"" \
-  "$(head -1 <<<"$started")"
-cmp -s "$media/Setup.exe" "$temp/Setup.exe" || fail "media relaunch: the executable was not copied"
-cmp -s "$media/_Setup.dat" "$temp/_setup.dat" || fail "media relaunch: _setup.dat was not copied"
-[ ! -e "$temp/Setup.exe.bpt" ] || fail "media relaunch: the copy left its ResumeFile behind"
+copy_re="\"C:\\\\users\\\\$(id -un)\\\\Temp\\\\anz-[0-9A-F-]{36}\\\\Setup\\.exe\""
+grep -qxE "$copy_re" <<<"$(head -1 <<<"$started")" ||
+  fail "media relaunch: the copy in a folder of the run's own starts without parameter: got [$(head -1 <<<"$started")]"
+grep -qxE "$copy_re -1" <<<"$(sed -n 2p <<<"$started")" ||
+  fail "media relaunch: the copy relaunches itself: got [$(sed -n 2p <<<"$started")]"
+[ ! -e "$temp/Setup.exe.ran" ] || fail "media relaunch: the program left in the temporary folder was started"
+expect_eq "media relaunch: the run's folder left behind" "" "$(cd "$temp" && ls -d anz-* 2>/dev/null || true)"
+rm -f "$temp/Setup.exe"
 
 # Windows 7 without parameter on the media: the first process only starts
 # itself with "-1"; the copy to the temporary folder is that child's work.

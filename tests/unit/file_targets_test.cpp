@@ -2,6 +2,7 @@
 // rewrite, the Windows version filter and the MS-DOS time stamp.
 #include <gtest/gtest.h>
 
+#include "base/Errors.h"
 #include "engine/FileTargets.h"
 
 namespace anz {
@@ -20,8 +21,17 @@ TEST(TargetPathOf, TakesTheFileNameAfterTheLastBackslashOrColon) {
       {"C:\\App\\数据", "", "C:\\App\\数据\\"},
       // 0x95 0x5C is one GBK character whose trail byte is a backslash.
       {"C:\\App", "D:\\src\\\x95\x5C.txt", "C:\\App\\\x95\x5C.txt"},
+      // The same one routine cuts at "/" too, as the support files' names are cut.
+      {"C:\\App", "D:/src/bin/app.exe", "C:\\App\\app.exe"},
   };
   for (const Case& c : cases) EXPECT_EQ(TargetPathOf(c.Folder, c.Builder), c.Expected) << c.Builder;
+}
+
+// A name that is empty, "." or ".." joined to the install folder would write
+// outside it (or onto the folder itself): the package is damaged.
+TEST(TargetPathOf, ANameThatWouldLeaveTheFolderIsADamagedPackage) {
+  for (const char* builder : {"D:\\src\\..", "..", "D:\\src\\", "D:/src/..", "D:.", "C:"})
+    EXPECT_THROW(TargetPathOf("C:\\App", builder), FormatError) << builder;
 }
 
 TEST(ReplaceListItem, RewritesTheSecondItemWhenItNamesTheOldPath) {

@@ -51,6 +51,27 @@ TEST(FindText, GbkTrailBytesAreNeitherFoldedNorMatched) {
   EXPECT_EQ(FoldAscii("AB" + kTrailUpperA + "C"), "ab" + kTrailUpperA + "c");
 }
 
+// A cut inside a two-byte character leaves a lead byte that swallows the
+// next byte when the text is read back (the uninstall header's name, a
+// language file's long value): every cut ends on a character boundary.
+TEST(CutToBytes, NeverSplitsATwoByteCharacter) {
+  const std::string chinese = "产品名称";  // four two-byte characters
+  const std::string mixed = "a产b品";      // 1 + 2 + 1 + 2 bytes
+  struct Case {
+    const std::string* text;
+    std::size_t max;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {&chinese, 0, 0}, {&chinese, 1, 0}, {&chinese, 2, 2}, {&chinese, 3, 2}, {&chinese, 5, 4},
+      {&chinese, 7, 6}, {&chinese, 8, 8}, {&chinese, 100, 8},
+      {&mixed, 1, 1},   {&mixed, 2, 1},   {&mixed, 3, 3},   {&mixed, 4, 4},   {&mixed, 5, 4},
+      {&mixed, 6, 6},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CutToBytes(*c.text, c.max), c.text->substr(0, c.kept)) << GbkToUtf8(*c.text) << " at " << c.max;
+}
+
 TEST(JoinPath, Table) {
   EXPECT_EQ(JoinPath("C:\\A\\", "\\B"), "C:\\A\\B");
   EXPECT_EQ(JoinPath("C:\\A", "B"), "C:\\A\\B");

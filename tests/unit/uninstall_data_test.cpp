@@ -82,6 +82,15 @@ TEST(UninstallDataFile, RoundTripKeepsEveryField) {
   EXPECT_EQ(back.LanguageText, data.LanguageText);
 }
 
+TEST(UninstallDataFile, AHeaderTextCutToItsFieldKeepsWholeCharacters) {
+  UninstallData data = SmallCase();
+  data.Header.ProductName = "ab";
+  for (int i = 0; i < 200; ++i) data.Header.ProductName += "名";  // the 255th byte is a lead byte
+  ByteList file = EncodeUninstallFile(data);
+  UninstallData back = DecodeUninstallFile(file.data(), file.size());
+  EXPECT_EQ(back.Header.ProductName, data.Header.ProductName.substr(0, 254));
+}
+
 TEST(UninstallDataFile, NoRegistryEntriesAndNoLanguage) {
   UninstallData data = SmallCase();
   data.RegistryEntries.clear();

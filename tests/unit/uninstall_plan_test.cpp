@@ -195,6 +195,35 @@ TEST(RemovalPlan, RegistryEntriesDefaultValueRootsAndDuplicates) {
   }
 }
 
+// Setup.exe writes and Uninstall.exe removes through these same routines: a
+// difference between the two would remove someone else's value (a "@" read
+// as the default value on one side and as a literal name on the other) and
+// leave ours.
+TEST(RegistryPath, OneReadingOfKeyPathsAndValueNamesForWritingAndRemoval) {
+  struct Case {
+    const char* keyPath;
+    RegistryRoot root;
+    const char* subkey;
+  };
+  const Case keys[] = {
+      {"标签\\HKEY_LOCAL_MACHINE\\SOFTWARE\\产品 A", RegistryRoot::LocalMachine, "SOFTWARE\\产品 A"},
+      {"x\\hkey_classes_root\\.txt", RegistryRoot::ClassesRoot, ".txt"},
+      {"x\\HKEY_USERS\\.DEFAULT\\\\Software\\", RegistryRoot::Users, ".DEFAULT\\Software"},
+      {"x\\HKEY_CURRENT_CONFIG\\Software", RegistryRoot::CurrentConfig, "Software"},
+      {"x\\HKLM\\SOFTWARE\\P", RegistryRoot::CurrentUser, "SOFTWARE\\P"},
+      {"HKEY_LOCAL_MACHINE", RegistryRoot::CurrentUser, "HKEY_LOCAL_MACHINE"},  // no cut finds a backslash
+      {"x\\HKEY_CURRENT_USER", RegistryRoot::CurrentUser, "HKEY_CURRENT_USER"},
+  };
+  for (const Case& c : keys) {
+    EXPECT_EQ(RegistryRootOfKeyPath(c.keyPath), c.root) << c.keyPath;
+    EXPECT_EQ(RegistrySubkeyOfKeyPath(c.keyPath), c.subkey) << c.keyPath;
+  }
+  const std::pair<const char*, const char*> names[] = {
+      {"@", ""}, {"", ""}, {"@@", "@@"}, {"a@", "a@"}, {"值", "值"},
+  };
+  for (const auto& [name, meant] : names) EXPECT_EQ(RegistryValueNameOf(name), meant) << name;
+}
+
 TEST(RemovalPlan, AnIdentifierThatCouldNameAnotherKeyLeavesTheUninstallKeyAlone) {
   for (const char* guid : {"", "..", "\\", "{G}\\..", "a\\b"}) {
     UninstallData data;

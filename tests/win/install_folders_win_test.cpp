@@ -169,6 +169,22 @@ TEST(FindFolderWithFiles, ReportsEveryEntryWhenNothingMatches) {
   EXPECT_EQ(FindFolderWithFiles(root + "\\absent", {"two.txt"}, nullptr), "");
 }
 
+// A junction or symbolic link back up the tree would make the search recurse
+// until the stack is gone: links are not followed.
+TEST(FindFolderWithFiles, FollowsNoLinkSoALoopEnds) {
+  TempFolder temp;
+  const std::string root = temp.Path() + "\\环";
+  MakeFile(root + "\\a\\one.txt");
+  const std::wstring link = GbkToWide(root + "\\a\\up");
+  if (!CreateSymbolicLinkW(link.c_str(), GbkToWide(root).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+    GTEST_SKIP() << "no symbolic link can be made here (error " << GetLastError() << ")";
+  Visits visits;
+  EXPECT_EQ(FindFolderWithFiles(root, {"marker.dat"}, visits.Handler()), "");
+  EXPECT_EQ(std::set<std::string>(visits.Paths.begin(), visits.Paths.end()),
+            (std::set<std::string>{root + "\\a", root + "\\a\\one.txt"}));
+  RemoveDirectoryW(link.c_str());
+}
+
 TEST(SearchInstalledFolder, SetupFolderFirstScansNoDrive) {
   TempFolder temp;
   MakeFile(temp.Path() + "\\sub\\app.exe");

@@ -98,9 +98,15 @@ class RecordingLauncher : public ProcessLauncher {
   void ExecuteAndWait(const std::string& file, const std::string& parameters) override {
     Calls.push_back("wait " + file + " " + parameters + (State ? " " + State() : ""));
   }
-  void StartCommand(const std::string& commandLine) override { Calls.push_back("start " + commandLine); }
+  void StartProgram(const std::string& program, const std::string& arguments) override {
+    Calls.push_back("start " + program + " " + arguments);
+  }
   void OpenOrRunElevated(const std::string& path, unsigned long) override { Calls.push_back("open " + path); }
 };
+
+// Windows' own programs are started from the system folder (Wine's), never
+// by a plain name that the search would look for in the setup's folder first.
+const std::string kSystem32 = "C:\\windows\\system32\\";
 
 constexpr double k2020March15Noon = 43905.5;  // days since 30 December 1899
 
@@ -331,7 +337,7 @@ TEST_F(InstallRunTest, ComponentsRunBeforeAndAfterCopyingUnlessTheirCheckValueEx
                                  "wait C:\\组件\\before.exe  before",
                                  "wait C:\\组件\\absent-value.exe  before",
                                  "wait C:\\组件\\absent-key.exe  before",
-                                 "wait msiexec.exe /i \"C:\\组件\\Runtime Pack.MSI\" after",
+                                 "wait " + kSystem32 + "msiexec.exe /i \"C:\\组件\\Runtime Pack.MSI\" after",
                              }));
 }
 
@@ -352,18 +358,23 @@ TEST_F(InstallRunTest, PerFileFlagsTakeEffectAfterCopying) {
   ASSERT_TRUE(wizard->InstallCompleted());
 
   const std::string server = "\"" + Target("server.dll") + "\"";
-  const std::string service = "\"" + Target("服务 程序.exe") + "\"";
+  const std::string service = Target("服务 程序.exe");
   EXPECT_EQ(launcher_.Calls, (std::vector<std::string>{
-                                 "start regsvr32.exe /s/u " + server,
-                                 "start regsvr32.exe /s/u " + server,
+                                 "start " + kSystem32 + "regsvr32.exe /s/u " + server,
+                                 "start " + kSystem32 + "regsvr32.exe /s/u " + server,
                                  "start " + service + " -Install",
-                                 "start regsvr32.exe /s " + server,
+                                 "start " + kSystem32 + "regsvr32.exe /s " + server,
                                  "open " + Target("readme.exe"),
                              }));
 
   std::string runValue;
   ASSERT_TRUE(ReadRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "autorun.exe", runValue));
   EXPECT_EQ(runValue, "\"" + Target("autorun.exe") + "\"");
+  // Recorded, or the program would go on starting after uninstallation.
+  bool recorded = false;
+  for (const TUNS_REG_DATA& entry : wizard->UnsLib().RegistryEntries())
+    recorded |= entry.KeyPath == "Run\\HKEY_LOCAL_MACHINE\\" + std::string(kRunKey) && entry.ValueName == "autorun.exe";
+  EXPECT_TRUE(recorded) << "the Run-key value is not recorded for uninstallation";
   HKEY run = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, GbkToWide(kRunKey).c_str(), 0, KEY_ALL_ACCESS, &run) == ERROR_SUCCESS) {
     RegDeleteValueW(run, L"autorun.exe");
@@ -383,13 +394,15 @@ TEST_F(InstallRunTest, AnExistingServiceIsUninstalledBeforeCopying) {
   ASSERT_TRUE(TryWriteFileBytes(Target("svc.exe"), "old"));
   auto wizard = LoadSelfContained();
   wizard->RunInstall();
-  const std::string service = "\"" + Target("svc.exe") + "\"";
+  const std::string service = Target("svc.exe");
   EXPECT_EQ(launcher_.Calls, (std::vector<std::string>{"start " + service + " -unInstall",
                                                         "start " + service + " -Install"}));
   EXPECT_EQ(FileText(Target("svc.exe")), "old");  // no overwrite flag
 }
 
-TEST_F(InstallRunTest, AFileHeldOpenIsSkippedWithOneMessageCountedRecordedAndTheNextInstalled) {
+// The skipped file is not this setup's: recorded, the uninstaller would
+// later delete a file another program owns.
+TEST_F(InstallRunTest, AFileHeldOpenIsSkippedWithOneMessageCountedNotRecordedAndTheNextInstalled) {
   File("busy.dll", FileData(300, 1), kFlagOverwrite);
   File("next.dll", FileData(20, 2), kFlagOverwrite);
   ASSERT_TRUE(CreateFolderChain(InstallFolder()));
@@ -409,7 +422,7 @@ TEST_F(InstallRunTest, AFileHeldOpenIsSkippedWithOneMessageCountedRecordedAndThe
   EXPECT_EQ(wizard->BytesDone, 1 + 300 + 20);
   bool recorded = false;
   for (const TUNS_FILE_DATA& entry : wizard->UnsLib().FileEntries()) recorded |= entry.Path == Target("busy.dll");
-  EXPECT_TRUE(recorded);
+  EXPECT_FALSE(recorded);
   EXPECT_TRUE(wizard->InstallCompleted());
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
 }
@@ -431,6 +444,8 @@ TEST_F(InstallRunTest, ANewFileThatCannotBeWrittenIsSkippedLikeABusyOne) {
   EXPECT_EQ(FileText(Target("blocked")), "a file, not a folder");
   EXPECT_EQ(FileText(Target("next.dll")), TextOf(FileData(20, 2)));
   EXPECT_EQ(wizard->BytesDone, 1 + 40 + 20);
+  for (const TUNS_FILE_DATA& entry : wizard->UnsLib().FileEntries())
+    EXPECT_NE(entry.Path, Target("blocked\\new.dll")) << "a file never written is recorded";
   EXPECT_TRUE(wizard->InstallCompleted());
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
 }

@@ -187,6 +187,29 @@ PackageContent& Labelled(PackageBuilder& builder, const std::string& label) {
   return builder.Content();
 }
 
+// A stale or planted file in the shared temporary folder must never be taken
+// for one of the run's own: each run makes a new folder there, and it goes
+// with the run's files.
+TEST_F(PackageReaderTest, TheRunFolderIsANewFolderOfItsOwnRemovedWithTheRun) {
+  PrivateTempFolder temp;
+  const std::string folder = ProcessTempFiles().RunFolder();
+  EXPECT_EQ(ProcessTempFiles().RunFolder(), folder);  // one per run
+  ASSERT_TRUE(EndsWithBackslash(folder));
+  const std::string path = folder.substr(0, folder.size() - 1);
+  EXPECT_EQ(FolderOf(path) + "\\", temp.Path());
+  EXPECT_TRUE(FileNameOf(path).starts_with("anz-"));
+  EXPECT_EQ(FileNameOf(path).size(), 4u + 36u);
+  EXPECT_TRUE(FolderExists(path));
+  ProcessTempFiles().Add(folder + "music.dll");
+  ASSERT_TRUE(TryWriteFileBytes(folder + "music.dll", "image"));
+  ProcessTempFiles().DeleteAll();
+  EXPECT_FALSE(FolderExists(path));
+  const std::string next = ProcessTempFiles().RunFolder();
+  EXPECT_NE(next, folder);
+  ProcessTempFiles().DeleteAll();
+  EXPECT_EQ(Listing(temp.Path()), std::vector<std::string>{});
+}
+
 TEST_F(PackageReaderTest, MediaWinsOverTheResourceWhichWinsOverTheExecutable) {
   PackageBuilder exe(CompressMode::Zlib), numeric(CompressMode::Zlib), resource(CompressMode::Zlib),
       media(CompressMode::Zlib);
@@ -239,17 +262,18 @@ TEST_P(EveryMode, HeaderBlockLibrariesAndProgress) {
   EXPECT_EQ(wizard.PackageMarker(), 6u);
   EXPECT_EQ(wizard.UninstallerImage(), content.Uninstaller);
   EXPECT_EQ(wizard.Chunks().size(), 4u);
-  // The three libraries: GUID-named .dll files in the temporary folder,
-  // listed first, in the order unpack, music, codec.
+  // The three libraries under their own names in the run's own new folder
+  // (a GUID-named folder in the temporary folder), listed first, in the
+  // order unpack, music, codec.
   const std::string libraries[] = {wizard.UnpackLibraryPath(), wizard.MusicLibraryPath(),
                                    wizard.CodecLibraryPath()};
   const Bytes* images[] = {&content.UnpackLibrary, &content.MusicLibrary, &content.CodecLibrary};
+  const char* names[] = {"unpack.dll", "music.dll", "codec.dll"};
   ASSERT_GE(ProcessTempFiles().Paths().size(), 3u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(ProcessTempFiles().Paths()[i], libraries[i]);
-    EXPECT_EQ(FolderOf(libraries[i]) + "\\", TempFolderPath());
-    EXPECT_EQ(FileNameOf(libraries[i]).size(), 36u + 4u);
-    EXPECT_TRUE(libraries[i].ends_with(".dll"));
+    EXPECT_EQ(FolderOf(libraries[i]) + "\\", ProcessTempFiles().RunFolder());
+    EXPECT_EQ(FileNameOf(libraries[i]), names[i]);
     EXPECT_EQ(FileContent(libraries[i]), TextOf(*images[i]));
   }
   // Support files decoded; the product file is not extracted at load time.
@@ -291,8 +315,7 @@ TEST_F(PackageReaderTest, SupportFilesAndTheSettingsThatNameThem) {
   TCustomInstallWizard wizard;
   wizard.LoadPackage(nullptr, nullptr, nullptr);
   const std::string folder = wizard.SupportFolder();
-  EXPECT_EQ(FolderOf(folder) + "\\", TempFolderPath());
-  EXPECT_EQ(FileNameOf(folder).size(), 36u);
+  EXPECT_EQ(folder, ProcessTempFiles().RunFolder() + "support");
   const TCompileInfo& info = wizard.CompileInfo();
 
   struct Expected { const char* source; std::string target; std::size_t size; };

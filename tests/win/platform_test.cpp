@@ -5,6 +5,7 @@
 
 #include "app/StartUp.h"
 #include "engine/InstallWizard.h"
+#include "package/TempFileList.h"
 #include "platform/Files.h"
 #include "platform/Prompts.h"
 #include "platform/System.h"
@@ -191,34 +192,64 @@ class ScopedTempFolder {
   ~ScopedTempFolder() { SetEnvironmentVariableW(L"TMP", nullptr); }
 };
 
-TEST(RelaunchFromTemp, CopiesTheProgramAndDataAndWritesTheResumeFile) {
-  TempFolder dir;
-  std::string media = dir.Path() + "\\光盘";
-  std::string temp = dir.Path() + "\\temp";
-  ASSERT_TRUE(CreateFolderChain(media));
-  ASSERT_TRUE(CreateFolderChain(temp));
-  std::string testProgram = ModulePath();
-  ASSERT_TRUE(CopyFileReplacing(FolderOf(testProgram) + "\\anz_exit_now.exe", media + "\\setup.exe"));
-  ASSERT_TRUE(TryWriteFileBytes(media + "\\_Setup.dat", "package"));
-  Paths().ExePath = media + "\\setup.exe";
-  Paths().ExeFolder = media + "\\";
-  ScopedTempFolder redirect(temp);
-  ASSERT_EQ(TempFolderPath(), temp + "\\");
+// A media setup runs from a copy: the copy must be the run's own (a new
+// folder, never a name in the shared temporary folder that someone else may
+// have filled) and complete, or nothing is started.
+class MediaCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProcessTempFiles().DeleteAll();
+    ASSERT_TRUE(CreateFolderChain(media_));
+    ASSERT_TRUE(CreateFolderChain(temp_));
+    // The marker leaves "<its path>.ran" when it is started.
+    ASSERT_TRUE(CopyFileReplacing(FolderOf(ModulePath()) + "\\anz_marker.exe", media_ + "\\setup.exe"));
+    Paths().ExePath = media_ + "\\setup.exe";
+    Paths().ExeFolder = media_ + "\\";
+    ASSERT_EQ(TempFolderPath(), temp_ + "\\");
+    // A stale or planted file under the name a fixed copy would have.
+    ASSERT_TRUE(TryWriteFileBytes(temp_ + "\\setup.exe", "planted"));
+  }
+  void TearDown() override { ProcessTempFiles().DeleteAll(); }
 
+  TempFolder dir_;
+  std::string media_ = dir_.Path() + "\\光盘";
+  std::string temp_ = dir_.Path() + "\\temp";
+  ScopedTempFolder redirect_{temp_};
+};
+
+TEST_F(MediaCopy, GoesIntoTheRunsOwnFolderWithTheResumeFileAndLeavesWithTheRun) {
+  ASSERT_TRUE(TryWriteFileBytes(media_ + "\\_Setup.dat", "package"));
   TInstallWizard wizard;
-  // The copy is waited for, gets the switches, and its exit code is the
-  // one this process ends with.
+  const std::string copy = wizard.CopyMediaToRunFolder();
+  EXPECT_EQ(copy, ProcessTempFiles().RunFolder() + "setup.exe");
+  EXPECT_EQ(FileContent(copy), FileContent(Paths().ExePath));
+  EXPECT_EQ(FileContent(ProcessTempFiles().RunFolder() + "_Setup.dat"), "package");
+  EXPECT_EQ(FileContent(copy + ".bpt"), media_ + "\\\r\n");
+  EXPECT_EQ(FileContent(temp_ + "\\setup.exe"), "planted");
+  ProcessTempFiles().DeleteAll();
+  EXPECT_FALSE(FileExists(copy));
+  EXPECT_FALSE(FolderExists(FolderOf(copy)));
+}
+
+TEST_F(MediaCopy, AFailedCopyIsAnErrorAndNothingIsStarted) {
+  // No "_Setup.dat" on the media: the second copy fails.
+  TInstallWizard wizard;
+  EXPECT_THROW(wizard.RelaunchFromTemp(L""), FileError);
+  EXPECT_EQ(FileContent(temp_ + "\\setup.exe"), "planted");
+  EXPECT_FALSE(FileExists(temp_ + "\\setup.exe.ran"));
+  EXPECT_FALSE(FileExists(ProcessTempFiles().RunFolder() + "setup.exe.ran"));
+}
+
+TEST_F(MediaCopy, StartsTheCopyWithTheSwitchesAndEndsWithItsExitCode) {
+  // This copy exits with 37 and leaves its arguments in "<its path>.args".
+  ASSERT_TRUE(CopyFileReplacing(FolderOf(ModulePath()) + "\\anz_exit_now.exe", Paths().ExePath));
+  ASSERT_TRUE(TryWriteFileBytes(media_ + "\\_Setup.dat", "package"));
+  TInstallWizard wizard;
   EXPECT_EQ(wizard.RelaunchFromTemp(L"/S /D=C:\\新 文件夹"), 37);
-  EXPECT_TRUE(FileExists(temp + "\\setup.exe"));
-  std::string arguments;
-  ASSERT_TRUE(TryReadFileBytes(temp + "\\setup.exe.args", arguments));
-  EXPECT_NE(arguments.find("/S /D=C:\\新 文件夹"), std::string::npos) << arguments;
-  std::string line;
-  ASSERT_TRUE(ReadFirstLine(temp + "\\_setup.dat", line));
-  EXPECT_EQ(line, "package");
-  std::string resume;
-  ASSERT_TRUE(TryReadFileBytes(temp + "\\setup.exe.bpt", resume));
-  EXPECT_EQ(resume, media + "\\\r\n");
+  const std::string args = ProcessTempFiles().RunFolder() + "setup.exe.args";
+  EXPECT_NE(FileContent(args).find("/S /D=C:\\新 文件夹"), std::string::npos) << FileContent(args);
+  EXPECT_EQ(FileContent(temp_ + "\\setup.exe"), "planted");
+  DeleteFileIfExists(args);
 }
 
 }  // namespace

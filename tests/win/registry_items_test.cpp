@@ -112,12 +112,16 @@ TEST_F(RegistryItems, DwordValues) {
   for (const Case& c : cases) {
     TCOMPILE_REG_DATA item = Item("HKEY_CURRENT_USER", subkey, c.name, c.data, 1);
     WriteRegistryItem(item, installFolder, environment);
-    auto value = QueryValue(HKEY_CURRENT_USER, subkey, c.name);
+    auto value = QueryValue(HKEY_CURRENT_USER, subkey, RegistryValueNameOf(c.name));
     ASSERT_TRUE(value) << c.name;
     EXPECT_EQ(value->Type, static_cast<DWORD>(REG_DWORD)) << c.name;
     EXPECT_EQ(value->Dword(), c.expected) << c.name;
   }
-  EXPECT_FALSE(QueryValue(HKEY_CURRENT_USER, subkey, "")) << "@ of a DWORD item is a literal name";
+  // "@" is the default value for every type, as the uninstaller reads it.
+  EXPECT_FALSE(QueryValue(HKEY_CURRENT_USER, subkey, "@"));
+  auto byDefault = QueryValue(HKEY_CURRENT_USER, subkey, "");
+  ASSERT_TRUE(byDefault) << "@ of a DWORD item is the default value";
+  EXPECT_EQ(byDefault->Dword(), 16u);
 }
 
 TEST_F(RegistryItems, BinaryValues) {
@@ -128,12 +132,12 @@ TEST_F(RegistryItems, BinaryValues) {
   };
   const Case cases[] = {
       {"odd", "ABC", {0xAB, 0xC0}}, {"pairs", "0A0B", {0x0A, 0x0B}}, {"empty", "", {}},
-      {"[安装文件夹]", "01", {0x01}},
+      {"[安装文件夹]", "01", {0x01}}, {"@", "02", {0x02}},
   };
   for (const Case& c : cases) {
     TCOMPILE_REG_DATA item = Item("HKEY_CURRENT_USER", subkey, c.name, c.data, 2);
     WriteRegistryItem(item, installFolder, environment);
-    auto value = QueryValue(HKEY_CURRENT_USER, subkey, c.name);
+    auto value = QueryValue(HKEY_CURRENT_USER, subkey, std::string(c.name) == "@" ? "" : c.name);
     ASSERT_TRUE(value) << c.name << ": no macro is expanded in binary items";
     EXPECT_EQ(value->Type, static_cast<DWORD>(REG_BINARY)) << c.name;
     EXPECT_EQ(value->Data, c.expected) << c.name;
@@ -146,6 +150,8 @@ TEST_F(RegistryItems, KeyOnlyUnknownTypeAndUnknownRoot) {
       Item("HKEY_LOCAL_MACHINE", subkey + "\\仅键", "", "ignored", 0),
       Item("HKEY_LOCAL_MACHINE", subkey + "\\类型", "v", "1", 7),
       Item("HKLM", subkey + "\\根", "v", "x", 0),
+      // A key name longer than the registry allows: the key cannot be made.
+      Item("HKEY_CURRENT_USER", subkey + "\\" + std::string(300, 'k'), "v", "x", 0),
   };
   TINSTALL_PROCESS_PARMS parms;
   TUnsLib uns;
@@ -159,7 +165,8 @@ TEST_F(RegistryItems, KeyOnlyUnknownTypeAndUnknownRoot) {
   auto moved = QueryValue(HKEY_CURRENT_USER, subkey + "\\根", "v");
   ASSERT_TRUE(moved) << "an unknown root name writes below HKEY_CURRENT_USER";
   EXPECT_EQ(moved->Text(), "x");
-  EXPECT_EQ(uns.RegistryEntries().size(), 3u) << "every item is recorded";
+  ASSERT_EQ(uns.RegistryEntries().size(), 3u) << "every item written is recorded, and only those";
+  EXPECT_EQ(uns.RegistryEntries()[2].KeyPath, "标签\\HKLM\\" + subkey + "\\根");
 }
 
 TEST_F(RegistryItems, ImportRegFileWaitsForTheEditor) {

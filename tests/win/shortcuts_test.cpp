@@ -129,6 +129,14 @@ TEST_F(Shortcuts, IconFileAndKindTwoWithoutIcon) {
   EXPECT_EQ(uns.FileEntries(), expected) << "the existing desktop folder is not recorded";
 }
 
+// A link the shell cannot save (a folder holds its name here) is an error,
+// and nothing is recorded that the uninstaller would later delete.
+TEST_F(Shortcuts, ALinkThatCannotBeSavedIsAnErrorAndIsNotRecorded) {
+  ASSERT_TRUE(CreateFolderChain(bases.Desktop + "\\占用.lnk"));
+  EXPECT_THROW(CreateShortcut(Item("桌面", "占用", 0, target), parms, uns, bases), Error);
+  EXPECT_TRUE(uns.FileEntries().empty());
+}
+
 TEST_F(Shortcuts, KindTwoWithoutTargetOnlyDeletesTheOldLink) {
   const std::string old = bases.Desktop + "\\旧.lnk";
   ASSERT_TRUE(TryWriteFileBytes(old, "old link"));

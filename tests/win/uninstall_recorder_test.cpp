@@ -126,6 +126,20 @@ TEST(EstimatedSizeKb, RoundsUpAndSaturates) {
   EXPECT_EQ(EstimatedSizeKb(std::int64_t(1) << 50), 0xFFFFFFFFu);
 }
 
+// An identifier that names no key of its own would write the product's
+// values into the shared Uninstall key (empty) or into another product's.
+TEST_F(UninstallKey, AnIdentifierThatNamesNoKeyOfItsOwnWritesNothing) {
+  const std::string shared = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+  const std::string other = guid + "\\..\\" + guid;
+  for (const std::string& bad : {std::string(), std::string("\\"), other}) {
+    TUnsLib uns;
+    EXPECT_FALSE(uns.WriteUninstallKey({"C:\\u.exe", "Demo", "C:\\", bad, "", "", "1.0"})) << bad;
+  }
+  EXPECT_FALSE(QueryValue(HKEY_LOCAL_MACHINE, shared, "UninstallString"));
+  EXPECT_FALSE(QueryValue(HKEY_LOCAL_MACHINE, shared, "DisplayName"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, keyPath));
+}
+
 TEST(UninstallerShortcutName, TranslatedWordReplacesTheLeadingWord) {
   struct Case {
     const char* configured;
