@@ -34,36 +34,49 @@ TextList ListFixedDrives(const DriveSource& drives) {
   return list;
 }
 
-std::string FindFolderWithFiles(const std::string& folder, const TextList& names,
-                                const SearchProgressHandler& progress) {
+namespace {
+
+// `stopped` is set when the progress handler asked to stop; every level
+// then ends at once.
+std::string FindBelow(const std::string& folder, const TextList& names,
+                      const SearchProgressHandler& progress, bool& stopped) {
   std::string base = folder;
   if (EndsWithBackslash(base)) base.pop_back();
   std::string result;
   EnumerateFolder(base, [&](const std::string& name, bool isFolder) {
     std::string path = base + "\\" + name;
     if (isFolder) {
-      result = FindFolderWithFiles(path, names, progress);
-      if (!result.empty()) return false;
+      result = FindBelow(path, names, progress, stopped);
+      if (!result.empty() || stopped) return false;
     } else if (IsMarker(name, names)) {
       result = base;
       return false;
     }
-    if (progress) progress(path);
-    return true;
+    if (progress && !progress(path)) stopped = true;
+    return !stopped;
   }, /*skipLinks=*/true);
   return result;
 }
 
+}  // namespace
+
+std::string FindFolderWithFiles(const std::string& folder, const TextList& names,
+                                const SearchProgressHandler& progress) {
+  bool stopped = false;
+  return FindBelow(folder, names, progress, stopped);
+}
+
 std::string SearchInstalledFolder(const InstalledFolderQuery& query, const DriveSource& drives,
                                   const SearchProgressHandler& progress) {
+  bool stopped = false;
   std::string result;
   if (query.ScanSetupFolderFirst) {
-    result = FindFolderWithFiles(query.ExeFolder, query.MarkerFiles, progress);
+    result = FindBelow(query.ExeFolder, query.MarkerFiles, progress, stopped);
   }
-  if (!result.empty()) return result;
+  if (!result.empty() || stopped) return result;
   for (const std::string& drive : ListFixedDrives(drives)) {
-    result = FindFolderWithFiles(drive, query.MarkerFiles, progress);
-    if (!result.empty()) break;
+    if (!result.empty() || stopped) break;
+    result = FindBelow(drive, query.MarkerFiles, progress, stopped);
   }
   return result;
 }

@@ -12,8 +12,9 @@
 namespace anz {
 
 // Called once per visited entry that does not end the search, with its full
-// path. It must not start a second search.
-using SearchProgressHandler = std::function<void(const std::string& path)>;
+// path; false stops the search, which then finds nothing. It must not start
+// a second search.
+using SearchProgressHandler = std::function<bool(const std::string& path)>;
 
 // The drives of the machine; tests put a scripted set in its place.
 class DriveSource {

@@ -24,6 +24,9 @@ struct PageContext {
 class TfrmBasePage : public Form {
  public:
   using PaintHandler = std::function<void(const Picture&)>;
+  // Told when the page starts (true) and ends (false) work that pumps
+  // messages; the host keeps the user from leaving the page meanwhile.
+  using BusyHandler = std::function<void(bool busy)>;
 
   explicit TfrmBasePage(const PageContext& context);
 
@@ -35,6 +38,8 @@ class TfrmBasePage : public Form {
   // Asked before Next leaves the page: false keeps the user on it (after
   // telling why).
   virtual bool CanGoNext() { return true; }
+  // Cancel pressed while the page is busy: the work should end soon.
+  virtual void StopBusyWork() {}
 
   // Writing the path loads the picture when the file exists.
   void SetBgFile(const std::string& path);
@@ -43,18 +48,23 @@ class TfrmBasePage : public Form {
   // Called after the page has drawn its picture; a page without one never
   // calls it.
   void SetOnPaint(PaintHandler handler) { onPaint_ = std::move(handler); }
+  void SetOnBusy(BusyHandler handler) { onBusy_ = std::move(handler); }
 
  protected:
   TInstallWizard& Wizard() { return wizard_; }
   // A setting of the configuration.
   std::string Setting(const char* section, const char* key) const;
   void PaintBackground(HDC dc) override;
+  void SetBusy(bool busy) {
+    if (onBusy_) onBusy_(busy);
+  }
 
  private:
   TInstallWizard& wizard_;
   std::string bgFile_;
   Picture bgImage_;
   PaintHandler onPaint_;
+  BusyHandler onBusy_;
 };
 
 }  // namespace anz

@@ -191,9 +191,28 @@ void TfrmSelectInsFolder::OnTimer(UINT_PTR id) {
   Timer1Timer();
 }
 
-void TfrmSelectInsFolder::SearchProgress(const std::string& path) {
+bool TfrmSelectInsFolder::SearchProgress(const std::string& path) {
   panel1_->ShowLabelText(panel1_->Control("Label4"), path);
   ProcessPendingMessages();
+  return !searchStopped_;
+}
+
+void TfrmSelectInsFolder::StopBusyWork() { searchStopped_ = true; }
+
+void TfrmSelectInsFolder::SearchDrives(const TCOMPILE_INSSEARCH_PARMS& search) {
+  // The search pumps messages: the user must not leave the page or change
+  // the folder under it. Cancel stops it and keeps the folder shown.
+  searchStopped_ = false;
+  SetBusy(true);
+  EnableWindow(Control("BitBtn1"), FALSE);
+  SetReadOnly(Control("Edit1"), true);
+  SystemDriveSource drives;
+  std::string found = SearchInstalledFolder(search, Paths().ExeFolder, drives,
+                                            [this](const std::string& path) { return SearchProgress(path); });
+  SetReadOnly(Control("Edit1"), !allowEdit_);
+  EnableWindow(Control("BitBtn1"), allowEdit_);
+  SetBusy(false);
+  if (!searchStopped_) SetEditText(Control("Edit1"), found);
 }
 
 void TfrmSelectInsFolder::Timer1Timer() {
@@ -210,11 +229,7 @@ void TfrmSelectInsFolder::Timer1Timer() {
       RequestQuit();
     }
   }
-  if (search.ScanDrives) {
-    SystemDriveSource drives;
-    SetEditText(Control("Edit1"), SearchInstalledFolder(search, Paths().ExeFolder, drives,
-                                                        [this](const std::string& path) { SearchProgress(path); }));
-  }
+  if (search.ScanDrives) SearchDrives(search);
   ShowWindow(panel1_->Handle(), SW_HIDE);
   Repaint(Control("Edit1"));
 }

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "config/InstallSearchParms.h"
 #include "ui/BasePage.h"
 
 namespace anz {
@@ -29,6 +30,7 @@ class TfrmSelectInsFolder : public TfrmBasePage {
   void InitPage() override;
   void EnterPage() override;
   bool CanGoNext() override;
+  void StopBusyWork() override;
 
  protected:
   void OnTimer(UINT_PTR id) override;
@@ -37,10 +39,12 @@ class TfrmSelectInsFolder : public TfrmBasePage {
   void Edit1Change();
   void BitBtn1Click();
   void Timer1Timer();
-  void SearchProgress(const std::string& path);
+  void SearchDrives(const TCOMPILE_INSSEARCH_PARMS& search);
+  bool SearchProgress(const std::string& path);
   std::int64_t NeededSpace() const;
 
   bool allowEdit_ = false;
+  bool searchStopped_ = false;
   std::unique_ptr<Form> panel1_;
 };
 

@@ -119,6 +119,7 @@ void TFrmSetup::ShowPage(int index) {
   }
   if (!entry.Form) return;
   entry.Form->SetOnPaint([this](const Picture& image) { PageImagePainted(image); });
+  entry.Form->SetOnBusy([this](bool busy) { PageBusy(busy); });
   entry.Form->EnterPage();
   if (index == kProgressPage) {
     // The run has ended inside EnterPage: move on as Next does. Without an
@@ -135,13 +136,44 @@ void TFrmSetup::ShowPage(int index) {
   navigation_.EndShow(index);
 }
 
+// A click can reach a disabled button as a message (BM_CLICK): the busy
+// page is checked here too.
 void TFrmSetup::bNextClick() {
+  if (pageBusy_) return;
   TfrmBasePage* current = navigation_.Entry(navigation_.CurrentPage).Form;
   if (current && !current->CanGoNext()) return;
   ShowPage(navigation_.NextPageIndex());
 }
-void TFrmSetup::bPreviousClick() { ShowPage(navigation_.PreviousPageIndex()); }
-void TFrmSetup::bCancelClick() { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
+void TFrmSetup::bPreviousClick() {
+  if (!pageBusy_) ShowPage(navigation_.PreviousPageIndex());
+}
+void TFrmSetup::bCancelClick() {
+  if (pageBusy_) {
+    StopPageWork();
+    return;
+  }
+  SendMessageW(Handle(), WM_CLOSE, 0, 0);
+}
+
+void TFrmSetup::PageBusy(bool busy) {
+  if (busy == pageBusy_) return;
+  pageBusy_ = busy;
+  HWND previous = Control("bPrevious");
+  HWND next = Control("bNext");
+  if (busy) {
+    previousWasEnabled_ = IsWindowEnabled(previous) != FALSE;
+    nextWasEnabled_ = IsWindowEnabled(next) != FALSE;
+    EnableWindow(previous, FALSE);
+    EnableWindow(next, FALSE);
+  } else {
+    EnableWindow(previous, previousWasEnabled_);
+    EnableWindow(next, nextWasEnabled_);
+  }
+}
+
+void TFrmSetup::StopPageWork() {
+  if (TfrmBasePage* current = navigation_.Entry(navigation_.CurrentPage).Form) current->StopBusyWork();
+}
 
 bool TFrmSetup::FormCloseQuery() {
   switch (navigation_.OnCloseRequest()) {
@@ -183,7 +215,10 @@ void TFrmSetup::PaintBackground(HDC dc) {
 LRESULT TFrmSetup::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE:
-      if (FormCloseQuery()) Close();
+      if (FormCloseQuery()) {
+        if (pageBusy_) StopPageWork();
+        Close();
+      }
       return 0;
     case WM_COMMAND:
       // Esc in the wizard is the Cancel button.
@@ -193,7 +228,9 @@ LRESULT TFrmSetup::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case DM_GETDEFID: {
-      // Enter presses Next, or the finish page's only button.
+      // Enter presses Next, or the finish page's only button; nothing
+      // while the page works.
+      if (pageBusy_) return 0;
       HWND next = Control("bNext");
       HWND button = IsWindowVisible(next) && IsWindowEnabled(next) ? next : Control("bCancel");
       return MAKELRESULT(GetDlgCtrlID(button), DC_HASDEFID);

@@ -44,6 +44,9 @@ class TFrmSetup : public Form {
   void bNextClick();
   void bPreviousClick();
   void bCancelClick();
+  // While the page works, Back and Next are off and Cancel stops the work.
+  void PageBusy(bool busy);
+  void StopPageWork();
   // Asks, refuses or allows a close request; true when the window may close.
   bool FormCloseQuery();
   void Close();
@@ -56,6 +59,9 @@ class TFrmSetup : public Form {
   const Picture* lastPageImage_ = nullptr;
   std::string authorWebsite_;
   bool closed_ = false;
+  bool pageBusy_ = false;
+  bool previousWasEnabled_ = false;
+  bool nextWasEnabled_ = false;
   bool progressOnly_ = false;
 };
 

@@ -236,4 +236,58 @@ wait_setup_end 60
 expect_eq "quit: Setup.exe ends with the cancelled code" 1 "$SETUP_RC"
 [ -e "$prefix/drive_c/anz-choices" ] && fail "quit: something was installed"
 
+# --- The drive search: the user cannot leave the page under it ---------------
+# No disk holds the marker, so the search walks every drive (Z: is the whole
+# file system) until Cancel stops it. Before, Next and Back stayed enabled
+# and the search wrote its result into a page the user had left.
+write_manifest "$WORK/search.toml" '
+[page.install_folder.search]
+scan_drives = true
+marker_files = ["anz-no-such-marker.dat"]'
+"$NATIVE/setup-build" "$WORK/search.toml" -o "$WORK/Search.exe" --stub "$BIN/Setup.exe" --helpers "$BIN" \
+  >"$WORK/build-search.log" 2>&1 || { cat "$WORK/build-search.log"; fail "setup-build (search)"; finish; }
+prefix=$WORK/win7-search
+fresh_prefix "$BIN/../wine/win7" "$prefix"
+start_setup "$prefix" "$WORK/Search.exe"
+drive "$prefix" wait "$TITLE" 60 || fail "search: no wizard"
+for _ in 1 2 3; do drive "$prefix" click "$TITLE" bNext; sleep 0.5; done
+searching=
+for _ in $(seq 40); do
+  drive "$prefix" dump "$TITLE" >"$dump.search"
+  [ "$(field "$dump.search" bNext 4)" = 0 ] && [ -n "$(field "$dump.search" Label4 7)" ] && { searching=1; break; }
+  sleep 0.5
+done
+[ -n "$searching" ] || fail "search: Next is not disabled while the drives are searched"
+expect_eq "search: Back disabled, Cancel enabled, Browse disabled" "0 1 0" \
+  "$(field "$dump.search" bPrevious 4) $(field "$dump.search" bCancel 4) $(field "$dump.search" BitBtn1 4)"
+for button in bNext bPrevious; do
+  drive "$prefix" click "$TITLE" $button
+  sleep 1
+  drive "$prefix" dump "$TITLE" >"$dump.search2"
+  expect_eq "search: $button keeps the page" "1 0" \
+    "$(field "$dump.search2" lNeedsSize 3) $(field "$dump.search2" CheckBox1 3)"
+done
+[ "$(field "$dump.search2" Label4 7)" != "$(field "$dump.search" Label4 7)" ] ||
+  fail "search: the search did not go on"
+drive "$prefix" click "$TITLE" bCancel
+stopped=
+for _ in $(seq 40); do
+  drive "$prefix" dump "$TITLE" >"$dump.search3"
+  [ "$(field "$dump.search3" bNext 4)" = 1 ] && { stopped=1; break; }
+  sleep 0.5
+done
+[ -n "$stopped" ] || fail "search: Cancel did not stop the search"
+drive "$prefix" wait "$PRODUCT" 2 && fail "search: Cancel asked to quit instead of stopping the search"
+expect_eq "search: a stopped search keeps the folder" 'C:\anz-choices\'"$PRODUCT" "$(field "$dump.search3" Edit1 7)"
+expect_eq "search: Back and Browse enabled again" "1 1" \
+  "$(field "$dump.search3" bPrevious 4) $(field "$dump.search3" BitBtn1 4)"
+next
+drive "$prefix" dump "$TITLE" >"$dump.search4"
+expect_eq "search: Next moves on after the stop" 1 "$(field "$dump.search4" CheckBox1 3)"
+drive "$prefix" click "$TITLE" bCancel
+drive "$prefix" wait "$PRODUCT" 20 && drive "$prefix" answer "$PRODUCT" yes
+wait_setup_end 60
+expect_eq "search: cancelled, nothing installed" 1 "$SETUP_RC"
+[ -e "$prefix/drive_c/anz-choices" ] && fail "search: something was installed"
+
 finish

@@ -115,11 +115,15 @@ void MakeFile(const std::string& path) {
   ASSERT_TRUE(TryWriteFileBytes(path, "x"));
 }
 
-// Records the reported paths.
+// Records the reported paths; asks to stop after StopAfter of them.
 struct Visits {
   std::vector<std::string> Paths;
+  std::size_t StopAfter = SIZE_MAX;
   SearchProgressHandler Handler() {
-    return [this](const std::string& path) { Paths.push_back(path); };
+    return [this](const std::string& path) {
+      Paths.push_back(path);
+      return Paths.size() < StopAfter;
+    };
   }
   bool Saw(const std::string& path) const {
     return std::find(Paths.begin(), Paths.end(), path) != Paths.end();
@@ -183,6 +187,25 @@ TEST(FindFolderWithFiles, FollowsNoLinkSoALoopEnds) {
   EXPECT_EQ(std::set<std::string>(visits.Paths.begin(), visits.Paths.end()),
             (std::set<std::string>{root + "\\a", root + "\\a\\one.txt"}));
   RemoveDirectoryW(link.c_str());
+}
+
+// The wizard's Cancel stops a search through its progress handler: a search
+// that went on would overwrite the folder after the user stopped it, or
+// keep the wizard busy for minutes.
+TEST(SearchInstalledFolder, AHandlerThatAsksToStopEndsTheSearchAtOnce) {
+  TempFolder temp;
+  for (const char* file : {"\\a\\b\\one.txt", "\\a\\two.txt", "\\c\\three.txt"})
+    MakeFile(temp.Path() + file);
+  for (std::size_t stopAfter : {1u, 2u, 3u}) {
+    FakeDrives drives;
+    drives.Drives = {{'C', DRIVE_FIXED}};
+    InstalledFolderQuery query{{"marker.dat"}, true, temp.Path() + "\\"};
+    Visits visits;
+    visits.StopAfter = stopAfter;
+    EXPECT_EQ(SearchInstalledFolder(query, drives, visits.Handler()), "") << stopAfter;
+    EXPECT_EQ(visits.Paths.size(), stopAfter);
+    EXPECT_EQ(drives.MaskReads, 0) << "no drive is searched after a stop";
+  }
 }
 
 TEST(SearchInstalledFolder, SetupFolderFirstScansNoDrive) {
