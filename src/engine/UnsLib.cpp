@@ -27,7 +27,9 @@ void TCustomUnsLib::AddFolderChain(const std::string& path) {
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     current += "\\" + pieces[i];
     if (FolderExists(current)) continue;
-    CreateFolderChain(current);  // a failure goes unnoticed; the folder is recorded all the same
+    // A folder that could not be made is not recorded, nor any below it: the
+    // writing of the file inside reports the failure.
+    if (!CreateFolderChain(current)) return;
     AddFile(current, 0, kUnsFolder);
   }
 }

@@ -38,6 +38,12 @@ TEST(UnsLib, FolderChainRecordsOnlyCreatedFoldersOutermostFirst) {
   uns.AddFolderChain(temp.Path() + "\\新 层\\b\\d");
   ASSERT_EQ(uns.FileEntries().size(), 4u);
   EXPECT_EQ(uns.FileEntries()[3].Path, temp.Path() + "\\新 层\\b\\d");
+
+  // A file in the way: no folder is made, so none may be recorded for the
+  // uninstaller to remove.
+  ASSERT_TRUE(TryWriteFileBytes(temp.Path() + "\\挡路", "x"));
+  uns.AddFolderChain(temp.Path() + "\\挡路\\子\\孙");
+  EXPECT_EQ(uns.FileEntries().size(), 4u);
 }
 
 TEST(UnsLib, SavedFileReadsBackWithEveryEntry) {
