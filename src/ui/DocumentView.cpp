@@ -3,6 +3,7 @@
 #include <richedit.h>
 
 #include "base/File.h"
+#include "platform/SystemLibrary.h"
 #include "text/Encoding.h"
 #include "ui/Form.h"
 #include "ui/Ole.h"
@@ -12,10 +13,9 @@ namespace anz {
 namespace {
 
 // The rich edit class: version 4.1 where msftedit.dll exists, else 2.0.
-// Start-up restricted the DLL search to the system folder.
 const wchar_t* RichEditClass() {
-  if (LoadLibraryW(L"msftedit.dll")) return MSFTEDIT_CLASS;
-  if (LoadLibraryW(L"riched20.dll")) return RICHEDIT_CLASSW;
+  if (LoadSystemLibrary(L"msftedit.dll")) return MSFTEDIT_CLASS;
+  if (LoadSystemLibrary(L"riched20.dll")) return RICHEDIT_CLASSW;
   return nullptr;
 }
 
@@ -74,7 +74,7 @@ bool DocumentView::ShowFile(const std::string& path) {
 // a browser for the address given as its window text.
 bool DocumentView::ShowInHtmlEngine(const std::string& path) {
   if (!HtmlEngineUsable()) return false;
-  HMODULE atl = LoadLibraryW(L"atl.dll");
+  HMODULE atl = LoadSystemLibrary(L"atl.dll");
   if (!atl) return false;
   using InitFn = BOOL(WINAPI*)();
   auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(atl, "AtlAxWinInit")));

@@ -22,6 +22,7 @@
 #include "base/LogLine.h"
 #include "base/RunSwitches.h"
 #include "platform/InstallLog.h"
+#include "platform/SystemLibrary.h"
 #include "text/Encoding.h"
 #include "text/WideUtf8.h"
 #include "text/GbkText.h"
@@ -163,8 +164,7 @@ bool WindowsSixOrLater() {
 // Runs this program elevated with "-1" and returns its exit code.
 int RunElevated() {
   using Execute = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
-  HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!shell) shell = LoadLibraryW(L"shell32.dll");
+  HMODULE shell = LoadSystemLibrary(L"shell32.dll");
   auto execute = shell ? reinterpret_cast<Execute>(
                              reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteExW")))
                        : nullptr;

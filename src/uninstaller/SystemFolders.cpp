@@ -4,6 +4,7 @@
 
 #include <shlobj.h>
 
+#include "platform/SystemLibrary.h"
 #include "text/Encoding.h"
 
 namespace anz {
@@ -49,11 +50,8 @@ TextList ProtectedSystemFolders() {
     if (n > 0 && n < MAX_PATH) Add(folders, buffer);
   }
 
-  // shell32 is not among the libraries Windows protects: it is loaded from
-  // the system folder only, after the search path was restricted.
   using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
-  HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!shell) shell = LoadLibraryW(L"shell32.dll");  // systems without the search flags
+  HMODULE shell = LoadSystemLibrary(L"shell32.dll");
   auto get = shell ? reinterpret_cast<GetFolderPath>(
                          reinterpret_cast<void*>(GetProcAddress(shell, "SHGetFolderPathW")))
                    : nullptr;

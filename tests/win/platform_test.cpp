@@ -9,10 +9,12 @@
 #include "platform/Files.h"
 #include "platform/Prompts.h"
 #include "platform/System.h"
+#include "platform/SystemLibrary.h"
 #include "text/Encoding.h"
 #include "base/File.h"
 #include "text/GbkText.h"
 #include "text/SystemNames.h"
+#include "text/WideUtf8.h"
 #include "win/TestSupport.h"
 
 namespace anz {
@@ -119,6 +121,40 @@ TEST(Prompts, GoThroughTheCurrentPromptWithTheCaption) {
   EXPECT_EQ(prompt.Shown[2].Kind, PromptKind::Question);
   EXPECT_EQ(prompt.Shown[3].Text, "丁?");
   EXPECT_EQ(prompt.Shown[0].Caption, "演示");
+}
+
+// A library asked for by a plain name would be searched in the program's
+// folder and the current folder too; ours come from the system folder or
+// not at all.
+TEST(LoadSystemLibrary, LoadsFromTheSystemFolderOnly) {
+  wchar_t system[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  for (const wchar_t* name : {L"msftedit.dll", L"atl.dll", L"shell32.dll"}) {
+    HMODULE module = LoadSystemLibrary(name);
+    ASSERT_NE(module, nullptr) << WideToUtf8(name);
+    wchar_t path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(module, path, MAX_PATH), 0u);
+    EXPECT_EQ(CompareStringOrdinal(path, static_cast<int>(length), system, static_cast<int>(length), TRUE),
+              CSTR_EQUAL)
+        << WideToUtf8(path);
+  }
+
+  // A library of a name the system folder does not have, planted in the
+  // current folder: found by its plain name, never by LoadSystemLibrary.
+  TempFolder temp;
+  const std::wstring folder = GbkToWide(temp.Path());
+  const std::wstring planted = folder + L"\\anz-planted-lib.dll";
+  ASSERT_TRUE(CopyFileW((GbkToWide(FolderOf(ModulePath())) + L"\\codec.dll").c_str(), planted.c_str(), TRUE));
+  wchar_t previous[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+  HMODULE byName = LoadLibraryW(L"anz-planted-lib.dll");
+  HMODULE bySystem = LoadSystemLibrary(L"anz-planted-lib.dll");
+  SetCurrentDirectoryW(previous);
+  EXPECT_NE(byName, nullptr) << "the plant must be loadable for the test to mean anything";
+  EXPECT_EQ(bySystem, nullptr);
+  if (byName) FreeLibrary(byName);
 }
 
 TEST(ReadOSVersion, ReportsTheWindowsOfThePrefix) {
