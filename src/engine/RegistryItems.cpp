@@ -44,17 +44,6 @@ void WriteValue(RegistryKey& key, TCOMPILE_REG_DATA& item, const std::string& in
 
 }  // namespace
 
-HKEY RegistryKeyOf(RegistryRoot root) {
-  switch (root) {
-    case RegistryRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
-    case RegistryRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
-    case RegistryRoot::Users: return HKEY_USERS;
-    case RegistryRoot::CurrentConfig: return HKEY_CURRENT_CONFIG;
-    case RegistryRoot::CurrentUser: break;
-  }
-  return HKEY_CURRENT_USER;
-}
-
 HKEY RegistryRootByName(std::string_view name) { return RegistryRootOf(std::string("\\") + std::string(name)); }
 
 HKEY RegistryRootOf(std::string_view keyPath) { return RegistryKeyOf(RegistryRootOfKeyPath(keyPath)); }

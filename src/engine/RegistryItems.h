@@ -15,6 +15,7 @@
 #include "engine/InstallParms.h"
 #include "engine/UnsLib.h"
 #include "engine/VirtualFolder.h"
+#include "platform/RegistryRootKey.h"
 #include "uninstall/RemovalPlan.h"
 
 namespace anz {
@@ -22,9 +23,6 @@ namespace anz {
 // The root key for a name of RegistryRootNames (ASCII letters folded); any
 // other name gives HKEY_CURRENT_USER.
 HKEY RegistryRootByName(std::string_view name);
-
-// The Windows key of a root.
-HKEY RegistryKeyOf(RegistryRoot root);
 
 // Root and subkey of a KeyPath "label\root name\subkey", read as the
 // uninstaller reads the recorded path (RegistryRootOfKeyPath).

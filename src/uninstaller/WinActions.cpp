@@ -1,5 +1,6 @@
 #include "uninstaller/WinActions.h"
 
+#include "platform/RegistryRootKey.h"
 #include "text/Encoding.h"
 #include "uninstaller/ProgressWindow.h"
 
@@ -25,7 +26,7 @@ bool FolderHoldsAnything(const std::wstring& folder) {
 
 StepOutcome RemoveValue(const RemovalStep& step) {
   HKEY key = nullptr;
-  LONG rc = RegOpenKeyExW(RootKey(step.Root), GbkToWide(step.Path).c_str(), 0, KEY_SET_VALUE, &key);
+  LONG rc = RegOpenKeyExW(RegistryKeyOf(step.Root), GbkToWide(step.Path).c_str(), 0, KEY_SET_VALUE, &key);
   if (rc == ERROR_FILE_NOT_FOUND) return StepOutcome::Missing;
   if (rc != ERROR_SUCCESS) return StepOutcome::Failed;
   std::wstring name = GbkToWide(step.ValueName);
@@ -40,7 +41,7 @@ StepOutcome RemoveValue(const RemovalStep& step) {
 StepOutcome RemoveKey(const RemovalStep& step, bool dropValues) {
   std::wstring subkey = GbkToWide(step.Path);
   HKEY key = nullptr;
-  LONG rc = RegOpenKeyExW(RootKey(step.Root), subkey.c_str(), 0,
+  LONG rc = RegOpenKeyExW(RegistryKeyOf(step.Root), subkey.c_str(), 0,
                           dropValues ? KEY_READ | KEY_SET_VALUE : KEY_READ, &key);
   if (rc == ERROR_FILE_NOT_FOUND) return StepOutcome::Missing;
   if (rc != ERROR_SUCCESS) return StepOutcome::Failed;
@@ -58,23 +59,12 @@ StepOutcome RemoveKey(const RemovalStep& step, bool dropValues) {
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS) return StepOutcome::Failed;
   if (subkeys != 0 || values != 0) return StepOutcome::NotEmpty;
-  rc = RegDeleteKeyW(RootKey(step.Root), subkey.c_str());
+  rc = RegDeleteKeyW(RegistryKeyOf(step.Root), subkey.c_str());
   if (rc == ERROR_FILE_NOT_FOUND) return StepOutcome::Missing;
   return rc == ERROR_SUCCESS ? StepOutcome::Done : StepOutcome::Failed;
 }
 
 }  // namespace
-
-HKEY RootKey(RegistryRoot root) {
-  switch (root) {
-    case RegistryRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
-    case RegistryRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
-    case RegistryRoot::Users: return HKEY_USERS;
-    case RegistryRoot::CurrentConfig: return HKEY_CURRENT_CONFIG;
-    case RegistryRoot::CurrentUser: break;
-  }
-  return HKEY_CURRENT_USER;
-}
 
 StepOutcome RemoveFileNow(const std::string& path, int attempts) {
   std::wstring wide = GbkToWide(path);

@@ -43,6 +43,4 @@ StepOutcome RemoveFileNow(const std::string& path, int attempts = 1);
 // Removes a folder when it is empty.
 StepOutcome RemoveEmptyFolder(const std::string& path);
 
-HKEY RootKey(RegistryRoot root);
-
 }  // namespace anz
