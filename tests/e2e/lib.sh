@@ -17,9 +17,13 @@ expect_eq() {  # what expected actual
   if [ "$2" != "$3" ]; then fail "$1: expected [$2], got [$3]"; fi
 }
 
-# A fresh prefix per script, copied from the build's ready-made one.
+# A fresh prefix per script, copied from the build's ready-made one. A
+# script that passes removes its prefixes at the end (hundreds of MB each);
+# a failing one keeps them for a look.
+E2E_PREFIXES=()
 fresh_prefix() {  # base-prefix new-prefix
   local base=$1 new=$2
+  E2E_PREFIXES+=("$new")
   rm -rf "$new"
   mkdir -p "$(dirname "$new")"
   cp -a "$base" "$new"
@@ -59,5 +63,10 @@ finish() {
     echo "$E2E_FAILS check(s) failed"
     exit 1
   fi
+  local prefix
+  for prefix in "${E2E_PREFIXES[@]}"; do
+    "$SCRIPTS/wine-stop" "$prefix" >/dev/null 2>&1 || true
+    rm -rf "$prefix" "$prefix.home"
+  done
   echo "all checks passed"
 }
