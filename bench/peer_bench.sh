@@ -8,9 +8,11 @@
 # the size of every shipped 32-bit file against NSIS's x86-unicode stub.
 #   peer_bench.sh WIN64_BIN NATIVE_BIN [WIN32_BIN] [WORK_DIR]
 # ANZ_BENCH_RUNS (default 5) runs per setup, ANZ_BENCH_MIB (default 64),
-# ANZ_BENCH_REUSE=1 installs the setups of the last run again.
-# The runs of the setups alternate (one of each, then again), so that a
-# change in the machine's load falls on all of them alike.
+# ANZ_BENCH_BUILD_RUNS (default 3) builds per setup (the build rows give
+# medians), ANZ_BENCH_REUSE=1 installs the setups of the last run again
+# (and builds nothing).
+# The runs of the setups alternate (one of each, then again), and so do the
+# builds, so that a change in the machine's load falls on all of them alike.
 set -euo pipefail
 WIN=$(cd "$1" && pwd) NATIVE=$(cd "$2" && pwd)
 WIN32=$(cd "${3:-$WIN/../../win32/bin}" && pwd)
@@ -35,10 +37,11 @@ bytes=$(find "$WORK/payload" -type f -printf '%s\n' | awk '{s += $1} END {print 
 files=$(find "$WORK/payload" -type f | wc -l)
 
 # Our setups, modes 0-2, and NSIS with zlib and LZMA (its defaults otherwise).
-# ANZ_BENCH_REUSE=1 keeps the setups of the last run.
-for mode in 0 1 2; do
-  [ -n "${ANZ_BENCH_REUSE:-}" ] && [ -f "$WORK/setups/ours$mode.exe" ] && continue
-  cat >"$WORK/setups/ours$mode.toml" <<TOML
+# Each build appends "milliseconds peak-KB CPU-milliseconds" to NAME.build.
+BUILD_RUNS=${ANZ_BENCH_BUILD_RUNS:-3}
+write_sources() {
+  for mode in 0 1 2; do
+    cat >"$WORK/setups/ours$mode.toml" <<TOML
 [product]
 name = "Bench"
 [page.install_folder]
@@ -49,15 +52,9 @@ compression = $mode
 source = "../payload"
 dest = '操作系统\\默认安装文件夹'
 TOML
-  start=$(date +%s%N)
-  /usr/bin/time -f '%M' -o "$WORK/setups/ours$mode.build-kb" \
-    "$NATIVE/setup-build" "$WORK/setups/ours$mode.toml" -o "$WORK/setups/ours$mode.exe" \
-    --stub "$WIN/Setup.exe" --helpers "$WIN" >/dev/null
-  echo "$(( ($(date +%s%N) - start) / 1000000 ))" >"$WORK/setups/ours$mode.build-ms"
-done
-for compressor in zlib lzma; do
-  [ -n "${ANZ_BENCH_REUSE:-}" ] && [ -f "$WORK/setups/nsis-$compressor.exe" ] && continue
-  cat >"$WORK/setups/nsis-$compressor.nsi" <<NSI
+  done
+  for compressor in zlib lzma; do
+    cat >"$WORK/setups/nsis-$compressor.nsi" <<NSI
 Unicode true
 Target amd64-unicode
 SetCompressor /FINAL $compressor
@@ -71,10 +68,28 @@ Section
   File "../payload/*.dat"
 SectionEnd
 NSI
+  done
+}
+build_one() {  # name
+  local name=$1 start command
+  case $name in
+    ours*) command=("$NATIVE/setup-build" "$name.toml" -o "$name.exe" --stub "$WIN/Setup.exe" --helpers "$WIN") ;;
+    nsis*) command=(makensis -V1 "$name.nsi") ;;
+  esac
   start=$(date +%s%N)
-  (cd "$WORK/setups" && /usr/bin/time -f '%M' -o "nsis-$compressor.build-kb" makensis -V1 "nsis-$compressor.nsi" >/dev/null)
-  echo "$(( ($(date +%s%N) - start) / 1000000 ))" >"$WORK/setups/nsis-$compressor.build-ms"
-done
+  (cd "$WORK/setups" && /usr/bin/time -f '%M %U %S' -o "$name.time" "${command[@]}" >/dev/null)
+  local ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  read -r kb user sys <"$WORK/setups/$name.time"
+  echo "$ms $kb $(bc <<<"($user + $sys) * 1000 / 1")" >>"$WORK/setups/$name.build"
+}
+build_names=(ours1 nsis-zlib ours2 nsis-lzma ours0)
+if [ -z "${ANZ_BENCH_REUSE:-}" ] || [ ! -f "$WORK/setups/ours2.exe" ]; then
+  write_sources
+  rm -f "$WORK/setups"/*.build
+  for run in $(seq "$BUILD_RUNS"); do
+    for name in "${build_names[@]}"; do build_one "$name"; done
+  done
+fi
 
 # One prefix for every run, a copy of the build's; its server started once.
 "$SCRIPTS/wine-prefix" "$WIN/../wine/win7" win7 >/dev/null
@@ -106,8 +121,8 @@ run_one() {  # name
   rss=$(tail -1 "$WORK/rss")
   local n
   n=$(find "$dest" -type f 2>/dev/null | wc -l)
-  if [ "$n" -ne "$files" ] || ! cmp -s "$WORK/payload/60_text.dat" "$dest/60_text.dat"; then
-    echo "$name: install incomplete ($n of $files files)" >&2
+  if [ "$n" -ne "$files" ] || ! diff -rq "$WORK/payload" "$dest" >/dev/null; then
+    echo "$name: install incomplete or wrong ($n of $files files)" >&2
     return
   fi
   echo "$(( (end - start) / 1000000 )) $rss" >>"$WORK/times/$name"
@@ -138,7 +153,8 @@ for name in "${names[@]}"; do
   median[$name]=$tmed
   if [ "$name" = copy ]; then size=-; build=-; else
     size=$(bc -l <<<"scale=2; $(stat -c %s "$WORK/setups/$name.exe") / 1048576")
-    build=$(bc -l <<<"scale=2; $(cat "$WORK/setups/$name.build-ms") / 1000")
+    read -r build _ < <(column_stats "$WORK/setups/$name.build" 1)
+    build=$(bc -l <<<"scale=2; $build / 1000")
   fi
   printf '| %-14s | %9s | %9s | %10.2f | %8.2f | %10.1f | %8.0f |\n' "$name" "$size" "$build" \
     "$(bc -l <<<"$tmin / 1000")" "$(bc -l <<<"$tmed / 1000")" \
@@ -153,15 +169,23 @@ printf '  mode 0 / CopyFileW loop: %s\n' "$(ratio ours0 copy)"
 printf '  mode 1 / NSIS zlib:      %s   (size %s)\n' "$(ratio ours1 nsis-zlib)" "$(size_ratio ours1 nsis-zlib)"
 printf '  mode 2 / NSIS LZMA:      %s   (size %s)\n' "$(ratio ours2 nsis-lzma)" "$(size_ratio ours2 nsis-lzma)"
 
-build_ratio() { bc -l <<<"scale=3; $(cat "$WORK/setups/$2.build-ms") / $(cat "$WORK/setups/$1.build-ms")"; }
-peak_mb() { bc -l <<<"scale=0; $(tail -1 "$WORK/setups/$1.build-kb" 2>/dev/null || echo 0) / 1024"; }
+# Medians over the builds: milliseconds, peak KB, CPU milliseconds.
+build_median() { read -r _ m < <(column_stats "$WORK/setups/$1.build" "$2"); echo "$m"; }
+build_ratio() { bc -l <<<"scale=3; $(build_median "$2" 1) / $(build_median "$1" 1)"; }
+peak_mb() { bc -l <<<"scale=0; $(build_median "$1" 2) / 1024"; }
+cores() { bc -l <<<"scale=2; $(build_median "$1" 3) / $(build_median "$1" 1)"; }  # CPU time / wall time
 echo
-echo "build speed, makensis / setup-build (above 1: ours is faster; one build each, peak memory in MB):"
-printf '  mode 1 / makensis zlib:  %s   (peak %s MB against %s MB)\n' "$(build_ratio ours1 nsis-zlib)" \
-  "$(peak_mb ours1)" "$(peak_mb nsis-zlib)"
-printf '  mode 2 / makensis LZMA:  %s   (peak %s MB against %s MB)\n' "$(build_ratio ours2 nsis-lzma)" \
-  "$(peak_mb ours2)" "$(peak_mb nsis-lzma)"
-
+echo "build speed, makensis / setup-build (above 1: ours is faster; medians of $BUILD_RUNS builds each," \
+  "peak memory in MB, cores busy = CPU time / wall time):"
+printf '  mode 1 / makensis zlib:  %s   (%s s against %s s; peak %s MB against %s MB; cores %s against %s)\n' \
+  "$(build_ratio ours1 nsis-zlib)" "$(bc -l <<<"scale=2; $(build_median ours1 1) / 1000")" \
+  "$(bc -l <<<"scale=2; $(build_median nsis-zlib 1) / 1000")" "$(peak_mb ours1)" "$(peak_mb nsis-zlib)" \
+  "$(cores ours1)" "$(cores nsis-zlib)"
+printf '  mode 2 / makensis LZMA:  %s   (%s s against %s s; peak %s MB against %s MB; cores %s against %s;' \
+  "$(build_ratio ours2 nsis-lzma)" "$(bc -l <<<"scale=2; $(build_median ours2 1) / 1000")" \
+  "$(bc -l <<<"scale=2; $(build_median nsis-lzma 1) / 1000")" "$(peak_mb ours2)" "$(peak_mb nsis-lzma)" \
+  "$(cores ours2)" "$(cores nsis-lzma)"
+printf ' size %s)\n' "$(size_ratio ours2 nsis-lzma)"
 echo
 echo "shipped runtime (32-bit), bytes:"
 total=0

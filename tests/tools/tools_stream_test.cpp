@@ -42,8 +42,9 @@ class BuilderThreads : public ::testing::TestWithParam<StreamCase> {
   ToolsFixture fixture;
 };
 
-// The rich product has several 64 KiB blocks per large file, so the batches
-// of 3, 6 and 15 blocks end inside files and between them.
+// The rich product has several 64 KiB blocks per large file, so the windows
+// of 4, 6 and 12 blocks in flight end inside files and between them, and
+// blocks finish out of order.
 TEST_P(BuilderThreads, GiveTheBytesOfOneThreadAndOfTheInMemoryWriter) {
   BuildPlan plan = ReadManifest(fixture.WriteRichProduct(GetParam().Compression));
   const auto reference = Contents(BuildWith(plan, 1, "one"));

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 
 #include "package/format/BlockCodec.h"
 #include "base/ByteIo.h"
+#include "package/format/Incompressible.h"
 #include "package/format/LzmaBlock.h"
 #include "base/Inflate.h"
+#include "LzmaEnc.h"
 
 namespace anz {
 namespace {
@@ -124,6 +127,74 @@ TEST(BlockCodec, ModeTwoStoresWhatLzmaCannotShrink) {
     Bytes out(c.Data.size());
     DecodeLzmaBlockInto(block.data(), block.size(), out.data(), out.size());
     EXPECT_EQ(out, c.Data);
+  }
+}
+
+// The size of the LZMA stream of `data` at level 1 with the builder's 8 MiB
+// dictionary, without the builder's choices around it.
+std::size_t RawLzmaSize(const Bytes& data) {
+  CLzmaEncProps props;
+  LzmaEncProps_Init(&props);
+  props.level = 1;
+  props.dictSize = 1u << 23;
+  Bytes out(data.size() + data.size() / 16 + 1024);
+  SizeT size = out.size();
+  Byte properties[LZMA_PROPS_SIZE];
+  SizeT propertiesSize = LZMA_PROPS_SIZE;
+  ISzAlloc alloc = {[](void*, size_t n) { return std::malloc(n); }, [](void*, void* p) { std::free(p); }};
+  EXPECT_EQ(LzmaEncode(out.data(), &size, data.data(), data.size(), &props, properties, &propertiesSize, 0,
+                       nullptr, &alloc, &alloc),
+            SZ_OK);
+  return size;
+}
+
+// The quick look before encoding stores a block without running LZMA. A
+// probe that calls compressible data incompressible makes packages larger
+// (repeats of random data, seven-bit bytes, a far repeat its table forgot);
+// one that never fires spends the encoder's time on random data.
+TEST(IncompressibleProbe, SkipsTheEncoderOnlyWhereLzmaSavesNothing) {
+  auto concat = [](std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  const Bytes piece = RandomBytes(256 * 1024, 21);
+  Bytes sevenBits = RandomBytes(512 * 1024, 22);
+  for (auto& b : sevenBits) b &= 0x7F;
+  const Bytes text = TextBytes(2u << 20, 23);
+  struct Case {
+    const char* Name;
+    Bytes Data;
+    bool Incompressible;
+  };
+  const Case cases[] = {
+      {"random 1 MiB", RandomBytes(1u << 20, 24), true},
+      {"deflated text", DeflateBuffer(text.data(), text.size(), 9), true},
+      {"random 64 KiB, the smallest block probed", RandomBytes(64 * 1024, 25), true},
+      {"random 60 KiB, left to the encoder", RandomBytes(60 * 1024, 26), false},
+      {"random 256 KiB twice", concat({piece, piece}), false},
+      {"random 256 KiB again 3 MiB later", concat({piece, RandomBytes(3u << 20, 27), piece}), false},
+      {"random with 64 KiB of zeros", concat({RandomBytes(1u << 20, 28), Bytes(64 * 1024, 0), RandomBytes(1u << 20, 29)}),
+       false},
+      {"random seven-bit bytes", sevenBits, false},
+      {"text", TextBytes(1u << 20, 30), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(LooksIncompressible(c.Data.data(), c.Data.size()), c.Incompressible);
+    // What LZMA really saves agrees: under half a percent where the probe
+    // skips it, more where it does not (the small block aside).
+    const double saving = 1 - double(RawLzmaSize(c.Data)) / double(c.Data.size());
+    if (c.Incompressible) {
+      EXPECT_LT(saving, 0.005);
+    } else if (c.Data.size() > 64 * 1024) {
+      EXPECT_GT(saving, 0.005);
+    }
+    Bytes block = EncodeBlock(CompressMode::Unpack, c.Data.data(), c.Data.size(), FastOptions());
+    if (c.Incompressible) {
+      EXPECT_EQ(block[0], LzmaBlockHeader::kStoredVersion);
+    }
+    EXPECT_EQ(DecodeBlock(CompressMode::Unpack, block.data(), block.size()), c.Data);
   }
 }
 

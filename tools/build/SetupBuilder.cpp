@@ -1,7 +1,6 @@
 #include "build/SetupBuilder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <stdexcept>
 
@@ -75,6 +74,10 @@ PackageContent ContentWithoutFiles(const BuildPlan& plan, const RuntimeImages& i
   return content;
 }
 
+[[noreturn]] void Changed(const fs::path& source) {
+  throw std::runtime_error(PathToUtf8(source) + ": the file changed while the setup was built");
+}
+
 // One block on its way from a source file to the chunk writer.
 struct PendingBlock {
   std::uint32_t FileIndex = 0;
@@ -84,54 +87,70 @@ struct PendingBlock {
   Bytes Data;  // read, then encoded in place
 };
 
-// Blocks read from the files, encoded together on the threads, then handed
-// to the chunk writer in order.
-class BlockBatch {
+// The files' bytes block by block, in the order of the file items; an empty
+// file gives one block without data (its chunk of length 0).
+class BlockReader {
  public:
-  BlockBatch(const BuildPlan& plan, ChunkSink& chunks, const BuildProgress& progress, std::uint64_t total)
-      : mode_(plan.Mode), chunks_(chunks), progress_(progress), total_(total),
-        threads_(plan.Threads ? plan.Threads : ProcessorCount()), capacity_(3 * threads_) {}
+  explicit BlockReader(const BuildPlan& plan)
+      : plan_(plan), blockSize_(std::max<std::size_t>(plan.BlockSize, 1)) {}
 
-  PendingBlock& Add() {
-    if (blocks_.size() == capacity_) Flush();
-    return blocks_.emplace_back();
+  // Fills `block` with the next one; false when every file is read.
+  bool Next(PendingBlock& block) {
+    const auto& items = plan_.Config.FileItems();
+    while (!in_.is_open()) {
+      if (item_ == items.size()) return false;
+      if (!plan_.Sources[item_].empty()) Open();  // folders have no chunk
+      else ++item_;
+    }
+    const fs::path& source = plan_.Sources[item_];
+    block.FileIndex = static_cast<std::uint32_t>(items[item_].Index);
+    block.StartsFile = first_;
+    first_ = false;
+    block.InputSize = static_cast<std::size_t>(std::min<std::uint64_t>(left_, blockSize_));
+    block.HasData = block.InputSize > 0;
+    block.Data.resize(block.InputSize);
+    if (block.HasData &&
+        !in_.read(reinterpret_cast<char*>(block.Data.data()), static_cast<std::streamsize>(block.InputSize)))
+      Changed(source);
+    left_ -= block.InputSize;
+    if (left_ == 0) {
+      if (in_.peek() != std::ifstream::traits_type::eof()) Changed(source);
+      in_.close();
+      ++item_;
+    }
+    return true;
   }
 
-  void Flush() {
-    if (blocks_.empty()) return;
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-      for (std::size_t i; (i = next++) < blocks_.size();) {
-        PendingBlock& block = blocks_[i];
-        if (block.HasData && mode_ != CompressMode::Stored)
-          block.Data = EncodeBlock(mode_, block.Data.data(), block.Data.size());
-      }
-    };
-    RunOnThreads(static_cast<unsigned>(std::min<std::size_t>(threads_, blocks_.size())), work);
-    for (PendingBlock& block : blocks_) {
-      if (block.StartsFile) chunks_.BeginFile(block.FileIndex);
-      if (!block.HasData) continue;
-      chunks_.AddBlock(block.Data);
-      done_ += block.InputSize;
-      if (progress_) progress_(done_, total_);
-    }
-    blocks_.clear();
+  std::uint64_t Total() const {
+    std::uint64_t total = 0;
+    for (const TCOMPILE_FILE_DATA& item : plan_.Config.FileItems())
+      if (item.Size > 0) total += static_cast<std::uint64_t>(item.Size);
+    return total;
   }
 
  private:
-  CompressMode mode_;
-  ChunkSink& chunks_;
-  const BuildProgress& progress_;
-  std::uint64_t total_;
-  std::uint64_t done_ = 0;
-  unsigned threads_;
-  std::size_t capacity_;
-  std::vector<PendingBlock> blocks_;
+  void Open() {
+    const fs::path& source = plan_.Sources[item_];
+    in_.clear();
+    in_.open(source, std::ios::binary);
+    if (!in_) throw std::runtime_error(PathToUtf8(source) + ": cannot open the file");
+    const auto size = plan_.Config.FileItems()[item_].Size;
+    left_ = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    first_ = true;
+  }
+
+  const BuildPlan& plan_;
+  std::size_t blockSize_;
+  std::size_t item_ = 0;
+  std::ifstream in_;
+  std::uint64_t left_ = 0;
+  bool first_ = false;
 };
 
-[[noreturn]] void Changed(const fs::path& source) {
-  throw std::runtime_error(PathToUtf8(source) + ": the file changed while the setup was built");
-}
+// Blocks in flight between the reader and the chunk writer: enough that
+// every encoder finds work while the oldest block is still being encoded,
+// and that the last blocks can be shared out largest first.
+std::size_t PipelineWindow(unsigned threads) { return 2 * std::size_t(threads) + 2; }
 
 // A chunk sink that keeps every block (EncodePackage).
 class ContentSink : public ChunkSink {
@@ -148,36 +167,30 @@ class ContentSink : public ChunkSink {
 }  // namespace
 
 void EncodeFiles(const BuildPlan& plan, ChunkSink& chunks, const BuildProgress& progress) {
-  const auto& items = plan.Config.FileItems();
-  std::uint64_t total = 0;
-  for (const TCOMPILE_FILE_DATA& item : items)
-    if (item.Size > 0) total += static_cast<std::uint64_t>(item.Size);
-  BlockBatch batch(plan, chunks, progress, total);
-  const std::size_t blockSize = std::max<std::size_t>(plan.BlockSize, 1);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const fs::path& source = plan.Sources[i];
-    if (source.empty()) continue;  // folders have no chunk
-    std::ifstream in(source, std::ios::binary);
-    if (!in) throw std::runtime_error(PathToUtf8(source) + ": cannot open the file");
-    const auto index = static_cast<std::uint32_t>(items[i].Index);
-    std::uint64_t left = items[i].Size > 0 ? static_cast<std::uint64_t>(items[i].Size) : 0;
-    bool first = true;
-    do {
-      PendingBlock& block = batch.Add();
-      block.FileIndex = index;
-      block.StartsFile = first;
-      first = false;
-      block.InputSize = static_cast<std::size_t>(std::min<std::uint64_t>(left, blockSize));
-      block.HasData = block.InputSize > 0;
-      if (!block.HasData) break;
-      block.Data.resize(block.InputSize);
-      if (!in.read(reinterpret_cast<char*>(block.Data.data()), static_cast<std::streamsize>(block.InputSize)))
-        Changed(source);
-      left -= block.InputSize;
-    } while (left > 0);
-    if (in.peek() != std::ifstream::traits_type::eof()) Changed(source);
-  }
-  batch.Flush();
+  const unsigned threads = plan.Threads ? plan.Threads : ProcessorCount();
+  BlockReader reader(plan);
+  const std::uint64_t total = reader.Total();
+  std::uint64_t done = 0;
+  std::vector<PendingBlock> slots(PipelineWindow(threads));
+  PipelineSteps steps;
+  steps.Produce = [&](std::size_t slot) { return reader.Next(slots[slot]); };
+  steps.Transform = [&](std::size_t slot, unsigned) {
+    PendingBlock& block = slots[slot];
+    if (block.HasData && plan.Mode != CompressMode::Stored)
+      block.Data = EncodeBlock(plan.Mode, block.Data.data(), block.Data.size());
+  };
+  steps.Consume = [&](std::size_t slot) {
+    PendingBlock& block = slots[slot];
+    if (block.StartsFile) chunks.BeginFile(block.FileIndex);
+    if (block.HasData) {
+      chunks.AddBlock(block.Data);
+      done += block.InputSize;
+      if (progress) progress(done, total);
+    }
+    block = PendingBlock{};  // its memory goes back before the next block is read
+  };
+  steps.Cost = [&](std::size_t slot) { return std::uint64_t(slots[slot].InputSize); };
+  RunPipeline(threads, slots.size(), steps);
 }
 
 PackageContent EncodePackage(const BuildPlan& plan, const RuntimeImages& images, const BuildProgress& progress) {

@@ -8,6 +8,7 @@
 #include "LzmaDec.h"
 #include "LzmaEnc.h"
 #include "base/ByteIo.h"
+#include "package/format/Incompressible.h"
 
 namespace anz {
 namespace {
@@ -53,6 +54,19 @@ void CheckFullyUsed(std::size_t used, std::size_t available, std::size_t produce
     Damaged(std::to_string(available - used) + " bytes left over after the compressed data");
 }
 
+// The block of version 0: the header without properties, then the bytes.
+std::vector<std::uint8_t> StoredBlock(const std::uint8_t* data, std::size_t size) {
+  ByteWriter head;
+  head.Write<std::uint8_t>(LzmaBlockHeader::kStoredVersion);
+  const std::uint8_t none[LZMA_PROPS_SIZE] = {};
+  head.WriteBytes(none, LZMA_PROPS_SIZE);
+  head.Write<std::uint64_t>(size);
+  std::vector<std::uint8_t> out(LzmaBlockHeader::kSize + size);
+  std::copy(head.Bytes().begin(), head.Bytes().end(), out.begin());
+  if (size) std::copy(data, data + size, out.begin() + LzmaBlockHeader::kSize);
+  return out;
+}
+
 }  // namespace
 
 LzmaBlockHeader ReadLzmaBlockHeader(const std::uint8_t* block, std::size_t size) {
@@ -64,6 +78,9 @@ LzmaBlockHeader ReadLzmaBlockHeader(const std::uint8_t* block, std::size_t size)
 
 std::vector<std::uint8_t> EncodeLzmaBlock(const std::uint8_t* data, std::size_t size, int level,
                                           std::uint32_t dictionarySize) {
+  // Data LZMA does not make smaller is stored as it is; most of it is
+  // recognised before the encoder runs.
+  if (LooksIncompressible(data, size)) return StoredBlock(data, size);
   CLzmaEncProps props;
   LzmaEncProps_Init(&props);
   props.level = level;
@@ -82,24 +99,13 @@ std::vector<std::uint8_t> EncodeLzmaBlock(const std::uint8_t* data, std::size_t 
   if (res == SZ_ERROR_MEM) Raise(std::bad_alloc());
   if (res != SZ_OK) Raise(FormatError("mode-2 block: the LZMA encoder failed (error " + std::to_string(res) + ")"));
 
-  // Data LZMA does not make smaller is stored as it is.
-  const bool stored = streamSize >= size;
+  if (streamSize >= size) return StoredBlock(data, size);
   ByteWriter head;
-  head.Write<std::uint8_t>(stored ? LzmaBlockHeader::kStoredVersion : LzmaBlockHeader::kVersion);
-  if (stored) {
-    const std::uint8_t none[LZMA_PROPS_SIZE] = {};
-    head.WriteBytes(none, LZMA_PROPS_SIZE);
-  } else {
-    head.WriteBytes(properties, LZMA_PROPS_SIZE);
-  }
+  head.Write<std::uint8_t>(LzmaBlockHeader::kVersion);
+  head.WriteBytes(properties, LZMA_PROPS_SIZE);
   head.Write<std::uint64_t>(size);
   std::copy(head.Bytes().begin(), head.Bytes().end(), out.begin());
-  if (stored) {
-    out.resize(LzmaBlockHeader::kSize + size);
-    std::copy(data, data + size, out.begin() + LzmaBlockHeader::kSize);
-  } else {
-    out.resize(LzmaBlockHeader::kSize + streamSize);
-  }
+  out.resize(LzmaBlockHeader::kSize + streamSize);
   return out;
 }
 
