@@ -89,30 +89,35 @@ DWORD WINAPI DecodeAhead::WorkerMain(void* self) {
 }
 
 // A worker takes the oldest block that waits for decoding, never a small
-// one, decodes it outside the lock and marks it done.
+// one, decodes it outside the lock and marks it done; it sleeps only when
+// there is none, so that a busy pipeline costs no call to wake it.
 void DecodeAhead::Work() {
-  for (;;) {
-    if (WaitForSingleObject(work_, INFINITE) != WAIT_OBJECT_0) return;  // the writer decodes what is left
+  EnterCriticalSection(&lock_);
+  while (!stop_) {
     Slot* slot = nullptr;
-    {
-      Locked locked(lock_);
-      if (stop_) return;
-      for (std::size_t i = 0; i < queued_ && !slot; ++i) {
-        Slot& candidate = slots_[(head_ + i) % slots_.size()];
-        if (candidate.state == State::Ready && !candidate.small) slot = &candidate;
-      }
-      if (slot) slot->state = State::Busy;
+    for (std::size_t i = 0; i < queued_ && !slot; ++i) {
+      Slot& candidate = slots_[(head_ + i) % slots_.size()];
+      if (candidate.state == State::Ready && !candidate.small) slot = &candidate;
     }
-    if (!slot) continue;  // the writer took it meanwhile
+    if (!slot) {
+      ++sleeping_;
+      LeaveCriticalSection(&lock_);
+      const bool woken = WaitForSingleObject(work_, INFINITE) == WAIT_OBJECT_0;
+      EnterCriticalSection(&lock_);
+      if (!woken) break;  // the writer decodes what is left
+      continue;
+    }
+    slot->state = State::Busy;
+    LeaveCriticalSection(&lock_);
     Decode(*slot);
-    bool wake = false;
-    {
-      Locked locked(lock_);
-      slot->state = State::Done;
-      wake = writerWaits_;
+    EnterCriticalSection(&lock_);
+    slot->state = State::Done;
+    if (writerWaits_) {
+      writerWaits_ = false;
+      SetEvent(decoded_);
     }
-    if (wake) SetEvent(decoded_);
   }
+  LeaveCriticalSection(&lock_);
 }
 
 // Raises nothing: the result, good or bad, stays in the slot.
@@ -120,7 +125,7 @@ void DecodeAhead::Decode(Slot& slot) {
   const std::uint8_t* input = slot.input.data();
   const std::size_t size = slot.input.size();
   if (mode_ == static_cast<std::uint8_t>(CompressMode::Zlib)) {
-    slot.inflateError = InflateInto(input, size, kMaxDecodedBlock, slot.decoded);
+    slot.inflateError = InflateReusing(input, size, kMaxDecodedBlock, slot.decoded, slot.decodedSize);
     return;
   }
   slot.heapOutput = nullptr;
@@ -188,14 +193,12 @@ void DecodeAhead::FillSlots() {
   while (!stalled_ && !lost_ && queued_ < slots_.size()) {
     Slot& slot = slots_[(head_ + queued_) % slots_.size()];
     if (!ReadNextBlock(slot)) return;
-    {
-      Locked locked(lock_);
-      slot.state = State::Ready;
-      ++queued_;
-    }
+    Locked locked(lock_);
+    slot.state = State::Ready;
+    ++queued_;
     // Should the count not go up, the block stays ready and the writer
     // decodes it when it comes to it.
-    if (!slot.small) ReleaseSemaphore(work_, 1, nullptr);
+    if (!slot.small && sleeping_ > 0 && ReleaseSemaphore(work_, 1, nullptr)) --sleeping_;
   }
 }
 
@@ -297,7 +300,7 @@ bool DecodeAhead::Take(const ChunkSpan& chunk, const BlockSink& sink, std::uint6
     if (slot.heapOutput)
       sink(slot.heapOutput, slot.heapSize);
     else
-      sink(slot.decoded.data(), slot.decoded.size());
+      sink(slot.decoded.data(), slot.decodedSize);
     ++blocksTaken_;
     const bool last = slot.last;
     Release(slot);

@@ -78,7 +78,8 @@ class DecodeAhead {
     std::vector<std::uint8_t> input;
     // The result: the bytes (from unpack.dll's heap in mode 2, `decoded` in
     // mode 1), or a failure.
-    std::vector<std::uint8_t> decoded;
+    std::vector<std::uint8_t> decoded;  // its first decodedSize bytes
+    std::size_t decodedSize = 0;
     std::uint8_t* heapOutput = nullptr;
     std::uint32_t heapSize = 0;
     int unpackStatus = 0;           // mode 2: not kOk, or no buffer
@@ -123,9 +124,10 @@ class DecodeAhead {
   std::vector<HANDLE> threads_;
   CRITICAL_SECTION lock_;
   bool lockMade_ = false;
-  HANDLE work_ = nullptr;     // semaphore: one count per slot made Ready, or per worker to stop
+  HANDLE work_ = nullptr;     // semaphore: wakes a sleeping worker
   HANDLE decoded_ = nullptr;  // auto-reset event: a slot became Done while the writer waited
   bool writerWaits_ = false;
+  int sleeping_ = 0;  // workers waiting for work and not yet woken
   bool stop_ = false;
 };
 
