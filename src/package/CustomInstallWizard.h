@@ -81,8 +81,8 @@ class TCustomInstallWizard {
   void StartDecodeAhead(const ByteSource& source, const std::vector<std::int32_t>& fileIndexes);
   // Stops the workers; CopyInstallChunk decodes by itself again.
   void StopDecodeAhead();
-  // Worker threads StartDecodeAhead starts: by default one per processor
-  // (DecodeAhead::WorkersForThisMachine); 0 decodes everything inline.
+  // Worker threads StartDecodeAhead starts: by default
+  // DecodeAhead::WorkersForThisMachine; 0 decodes everything inline.
   void SetDecodeWorkers(int workers) { decodeWorkers_ = workers; }
   // Blocks CopyInstallChunk took decoded ahead so far.
   std::uint64_t BlocksDecodedAhead() const;

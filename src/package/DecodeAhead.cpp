@@ -31,11 +31,13 @@ class Locked {
 
 }  // namespace
 
+// The window thread has about as much to do (reading, writing, creating
+// files) as the decoding: one worker per other processor.
 int DecodeAhead::WorkersForThisMachine() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
-  const DWORD processors = info.dwNumberOfProcessors;
-  return processors < 2 ? 0 : static_cast<int>(processors < 4 ? processors : 4);
+  const DWORD others = info.dwNumberOfProcessors > 1 ? info.dwNumberOfProcessors - 1 : 0;
+  return static_cast<int>(others < 4 ? others : 4);
 }
 
 DecodeAhead::DecodeAhead(const ByteSource& source, std::uint8_t mode, UnMxZipBuffProc unpack,
@@ -73,7 +75,9 @@ DecodeAhead::~DecodeAhead() {
     // A worker waiting for work wakes up, sees the stop and ends; one that
     // is decoding ends after its block.
     ReleaseSemaphore(work_, static_cast<LONG>(threads_.size()), nullptr);
-    WaitForMultipleObjects(static_cast<DWORD>(threads_.size()), threads_.data(), TRUE, INFINITE);
+    // Nothing below may go while a worker could still use it.
+    if (WaitForMultipleObjects(static_cast<DWORD>(threads_.size()), threads_.data(), TRUE, INFINITE) == WAIT_FAILED)
+      for (HANDLE thread : threads_) WaitForSingleObject(thread, INFINITE);
     for (HANDLE thread : threads_) CloseHandle(thread);
   }
   for (Slot& slot : slots_)

@@ -64,8 +64,9 @@ class DecodeAhead {
   // Blocks that came decoded from the workers so far.
   std::uint64_t BlocksTaken() const { return blocksTaken_; }
 
-  // Workers for this machine: one per processor, at most four; 0 on one
-  // processor, where a second thread would only take turns with the writer.
+  // Workers for this machine: one per processor besides the writer's, at
+  // most four; 0 on one processor, where a second thread would only take
+  // turns with the writer.
   static int WorkersForThisMachine();
 
  private:
