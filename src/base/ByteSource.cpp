@@ -18,6 +18,17 @@ void MemorySource::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n
   if (n) std::memcpy(out, data_ + offset, n);
 }
 
+bool MemorySource::TryReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const {
+  if (!Contains(offset, n)) return false;
+  if (n) std::memcpy(out, data_ + offset, n);
+  return true;
+}
+
+bool FileSource::TryReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const {
+  unsigned long error = 0;
+  return Contains(offset, n) && file_.TryReadAt(offset, out, n, error);
+}
+
 void FileSource::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const {
   if (!Contains(offset, n)) ThrowOutside(offset, n, size_, file_.Path());
   file_.ReadAt(offset, out, n);

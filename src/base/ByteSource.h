@@ -18,6 +18,12 @@ class ByteSource {
   virtual std::uint64_t Size() const = 0;
   // Reads exactly n bytes at `offset` into `out`.
   virtual void ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const = 0;
+  // The same without raising, for a reader that only looks ahead and leaves
+  // the error to the read that needs the bytes: false when they cannot be
+  // read (here always; a source that can say overrides it).
+  virtual bool TryReadAt(std::uint64_t /*offset*/, std::uint8_t* /*out*/, std::size_t /*n*/) const {
+    return false;
+  }
 
   std::vector<std::uint8_t> ReadBytes(std::uint64_t offset, std::size_t n) const {
     std::vector<std::uint8_t> bytes(n);
@@ -38,6 +44,7 @@ class MemorySource : public ByteSource {
       : data_(bytes.data()), size_(bytes.size()) {}
   std::uint64_t Size() const override { return size_; }
   void ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override;
+  bool TryReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override;
 
  private:
   const std::uint8_t* data_;
@@ -52,6 +59,7 @@ class FileSource : public ByteSource {
   explicit FileSource(const std::string& path) : file_(File::OpenForReading(path)), size_(file_.Size()) {}
   std::uint64_t Size() const override { return size_; }
   void ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override;
+  bool TryReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override;
 
  private:
   File file_;

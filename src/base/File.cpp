@@ -147,7 +147,13 @@ std::uint64_t File::Size() const {
 }
 
 void File::ReadAt(std::uint64_t offset, void* out, std::size_t n) const {
+  unsigned long error = 0;
+  if (!TryReadAt(offset, out, n, error)) Raise(FileError("read", path_, error));
+}
+
+bool File::TryReadAt(std::uint64_t offset, void* out, std::size_t n, unsigned long& error) const {
   auto* to = static_cast<std::uint8_t*>(out);
+  error = 0;
   while (n > 0) {
     std::size_t want = std::min(n, kMaxPiece);
 #ifdef _WIN32
@@ -155,24 +161,32 @@ void File::ReadAt(std::uint64_t offset, void* out, std::size_t n) const {
     // call to the Wine server per read.
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(H(handle_), at, nullptr, FILE_BEGIN)) Raise(FileError("read", path_, LastError()));
+    if (!SetFilePointerEx(H(handle_), at, nullptr, FILE_BEGIN)) {
+      error = LastError();
+      return false;
+    }
     DWORD got = 0;
     if (!ReadFile(H(handle_), to, static_cast<DWORD>(want), &got, nullptr)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) got = 0;
-      else Raise(FileError("read", path_, LastError()));
+      if (GetLastError() != ERROR_HANDLE_EOF) {
+        error = LastError();
+        return false;
+      }
+      got = 0;
     }
 #else
     ssize_t got = ::pread(static_cast<int>(handle_), to, want, static_cast<off_t>(offset));
     if (got < 0) {
       if (errno == EINTR) continue;
-      Raise(FileError("read", path_, LastError()));
+      error = LastError();
+      return false;
     }
 #endif
-    if (got == 0) Raise(FileError("read", path_, 0));
+    if (got == 0) return false;  // the file ends early: error 0
     to += got;
     n -= static_cast<std::size_t>(got);
     offset += static_cast<std::uint64_t>(got);
   }
+  return true;
 }
 
 bool File::TryReadSome(void* out, std::size_t n, std::size_t& got, unsigned long& error) {

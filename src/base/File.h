@@ -40,6 +40,9 @@ class File {
   std::uint64_t Size() const;
   // Exactly n bytes at `offset`; a file that ends before throws FileError.
   void ReadAt(std::uint64_t offset, void* out, std::size_t n) const;
+  // The same without raising: false, with the system's error code (0 when
+  // the file ends early), when the n bytes cannot all be read.
+  bool TryReadAt(std::uint64_t offset, void* out, std::size_t n, unsigned long& error) const;
   // Up to n bytes from the current position; 0 at the end of the file.
   std::size_t ReadSome(void* out, std::size_t n);
   // All n bytes at the current position.

@@ -7,14 +7,15 @@
 
 namespace anz {
 
-const char* InflateInto(const std::uint8_t* data, std::size_t length, std::size_t maxOutput,
-                        Bytes& out) {
+const char* InflateReusing(const std::uint8_t* data, std::size_t length, std::size_t maxOutput, Bytes& out,
+                           std::size_t& produced) {
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return "zlib could not be initialised";
-  out.assign(std::min<std::size_t>(std::max<std::size_t>(length * 4, 4096), maxOutput + 1), 0);
+  const std::size_t estimate = std::min<std::size_t>(std::max<std::size_t>(length * 4, 4096), maxOutput + 1);
+  if (out.size() < estimate) out.resize(estimate);
   zs.next_in = const_cast<Bytef*>(data);
   std::size_t inputLeft = length;
-  std::size_t produced = 0;
+  produced = 0;
   int rc = Z_OK;
   while (true) {
     if (produced == out.size()) {
@@ -39,8 +40,14 @@ const char* InflateInto(const std::uint8_t* data, std::size_t length, std::size_
     if (rc == Z_DATA_ERROR) return "compressed data is damaged";
     return "compressed data is truncated";
   }
-  out.resize(produced);
   return nullptr;
+}
+
+const char* InflateInto(const std::uint8_t* data, std::size_t length, std::size_t maxOutput, Bytes& out) {
+  std::size_t produced = 0;
+  const char* error = InflateReusing(data, length, maxOutput, out, produced);
+  if (!error) out.resize(produced);
+  return error;
 }
 
 Bytes InflateBuffer(const std::uint8_t* data, std::size_t length, std::size_t maxOutput) {

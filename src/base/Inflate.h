@@ -28,6 +28,12 @@ class InflateError : public FormatError {
 const char* InflateInto(const std::uint8_t* data, std::size_t length, std::size_t maxOutput,
                         Bytes& out);
 
+// The same into `out` as it is, growing it only when needed and never
+// shrinking it: its first `produced` bytes are the output. A caller that
+// decodes block after block into one buffer clears and allocates it once.
+const char* InflateReusing(const std::uint8_t* data, std::size_t length, std::size_t maxOutput, Bytes& out,
+                           std::size_t& produced);
+
 // The same, as a value: a stream that does not inflate goes to InflateFailure.
 Bytes InflateBuffer(const std::uint8_t* data, std::size_t length,
                     std::size_t maxOutput = std::size_t(1) << 31);

@@ -153,6 +153,19 @@ void TInstallWizard::CopyFiles(std::unique_ptr<ByteSource>& packageStream) {
     if (item.Kind == kProductFolder) EnsureFolder(item);
     if (item.Kind == kProductFile && (item.Flags & kFlagOverwrite)) BytesTotal += item.Size;
   }
+  // While one file is written, the blocks of the next decode on the other
+  // processors. Which files are written is known only as each comes; those
+  // the version filter keeps out are certain not to be.
+  if (!fromMedia_ && packageStream) {
+    std::vector<std::int32_t> planned;
+    for (const TCOMPILE_FILE_DATA& item : items)
+      if (item.Kind == kProductFile && OsFilterAllows(item.OsFilter, osVersion)) planned.push_back(item.Index);
+    StartDecodeAhead(*packageStream, planned);
+  }
+  struct StopAhead {
+    TInstallWizard& wizard;
+    ~StopAhead() { wizard.StopDecodeAhead(); }
+  } stopAhead{*this};
   for (const TCOMPILE_FILE_DATA& item : items) {
     if (item.Kind != kProductFile) continue;
     CurrentFileName = item.Path;

@@ -117,15 +117,20 @@ void TCustomInstallWizard::UnpackWithFreshLoader(const std::uint8_t* data, std::
   freshLoader_.reset();
 }
 
+void TCustomInstallWizard::ReportBlock(std::size_t decoded, const ProgressHandler& progress) {
+  BytesDone += static_cast<std::int64_t>(decoded);
+  if (progress) progress(CurrentFileName, BytesDone, BytesTotal);
+}
+
 // Each block is decoded straight into the output file: stored bytes as they
 // were read, zlib through a small buffer, mode 2 from the UnpackLibrary's own
 // buffer. Nothing is copied on the way, and the progress handler is called
 // once per block, after its bytes are written.
-void TCustomInstallWizard::CopyBlocks(std::uint32_t offset, std::uint32_t length, OutputFile& output,
-                                      const ByteSource& source, const BlockUnpacker& unpack,
+void TCustomInstallWizard::CopyBlocks(std::uint32_t offset, std::uint32_t length, std::uint64_t from,
+                                      OutputFile& output, const ByteSource& source, const BlockUnpacker& unpack,
                                       const ProgressHandler& progress) {
   const std::uint8_t mode = trailer_.CompressMode;
-  ForEachBlock(source, offset, length, blockBuffer_, [&](std::vector<std::uint8_t>& block) {
+  ForEachBlockFrom(source, offset, length, from, blockBuffer_, [&](std::vector<std::uint8_t>& block) {
     std::size_t decoded = 0;
     auto write = [&](const std::uint8_t* data, std::size_t size) {
       output.Write(data, size);
@@ -144,14 +149,13 @@ void TCustomInstallWizard::CopyBlocks(std::uint32_t offset, std::uint32_t length
       default:
         DecodeChunkBlock(mode, std::move(block), nullptr);  // throws: unknown mode
     }
-    BytesDone += static_cast<std::int64_t>(decoded);
-    if (progress) progress(CurrentFileName, BytesDone, BytesTotal);
+    ReportBlock(decoded, progress);
   });
 }
 
 void TCustomInstallWizard::CopyChunk(std::uint32_t offset, std::uint32_t length, OutputFile& output,
                                      const ByteSource& source) {
-  CopyBlocks(offset, length, output, source,
+  CopyBlocks(offset, length, offset, output, source,
              [this](const std::uint8_t* data, std::size_t size, const InflateSink& sink) {
                UnpackWithFreshLoader(data, size, sink);
              },
@@ -160,11 +164,50 @@ void TCustomInstallWizard::CopyChunk(std::uint32_t offset, std::uint32_t length,
 
 void TCustomInstallWizard::CopyInstallChunk(std::uint32_t offset, std::uint32_t length, OutputFile& output,
                                             const ByteSource& source) {
-  CopyBlocks(offset, length, output, source,
+  std::uint64_t from = offset;
+  if (decodeAhead_ && &decodeAhead_->Source() == &source) {
+    auto write = [&](const std::uint8_t* data, std::size_t size) {
+      output.Write(data, size);
+      ReportBlock(size, installProgress_);
+    };
+    if (decodeAhead_->Take({offset, length}, write, from)) return;
+  }
+  CopyBlocks(offset, length, from, output, source,
              [this](const std::uint8_t* data, std::size_t size, const InflateSink& sink) {
                zipDll_->UnpackBuffer(data, static_cast<std::uint32_t>(size), codecLibraryPath_, sink);
              },
              installProgress_);
+}
+
+void TCustomInstallWizard::StartDecodeAhead(const ByteSource& source, const std::vector<std::int32_t>& fileIndexes) {
+  StopDecodeAhead();
+  const int workers = decodeWorkers_ >= 0 ? decodeWorkers_ : DecodeAhead::WorkersForThisMachine();
+  const std::uint8_t mode = trailer_.CompressMode;
+  if (workers == 0 || (mode != static_cast<std::uint8_t>(CompressMode::Zlib) &&
+                       mode != static_cast<std::uint8_t>(CompressMode::Unpack)))
+    return;
+  // Without the UnpackLibrary's decoder the first block meets that error,
+  // in its place.
+  UnMxZipBuffProc unpack = nullptr;
+  if (mode == static_cast<std::uint8_t>(CompressMode::Unpack) && !(unpack = zipDll_->UnpackProc(codecLibraryPath_)))
+    return;
+  std::vector<ChunkSpan> plan;
+  plan.reserve(fileIndexes.size());
+  for (std::int32_t index : fileIndexes) {
+    const ChunkIndex::Range range = chunkIndex_.Find(static_cast<std::uint32_t>(index));
+    if (!range.Empty()) plan.push_back({chunks_[*range.Begin].Offset, chunks_[*range.Begin].Length});
+  }
+  auto ahead = std::make_unique<DecodeAhead>(source, mode, unpack, codecLibraryPath_, std::move(plan), workers);
+  if (ahead->Running()) decodeAhead_ = std::move(ahead);
+}
+
+void TCustomInstallWizard::StopDecodeAhead() {
+  if (decodeAhead_) blocksDecodedAhead_ += decodeAhead_->BlocksTaken();
+  decodeAhead_.reset();
+}
+
+std::uint64_t TCustomInstallWizard::BlocksDecodedAhead() const {
+  return blocksDecodedAhead_ + (decodeAhead_ ? decodeAhead_->BlocksTaken() : 0);
 }
 
 void TCustomInstallWizard::ExtractFileChunks(const std::string& path, const TCOMPILE_FILE_DATA& item) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/CompileInfo.h"
+#include "package/DecodeAhead.h"
 #include "package/ZipDll.h"
 #include "base/ByteSource.h"
 #include "package/format/ChunkBlocks.h"
@@ -73,6 +74,18 @@ class TCustomInstallWizard {
   // UnpackLibrary the installation run loads once before the first file.
   void CopyInstallChunk(std::uint32_t offset, std::uint32_t length, OutputFile& output,
                         const ByteSource& source);
+  // From here on CopyInstallChunk takes the blocks of `source` decoded ahead
+  // on other processors: those of the first chunk of each file numbered in
+  // `fileIndexes`, the files it is expected to write, in that order. Does
+  // nothing in mode 0, on one processor, or when no thread can be started.
+  void StartDecodeAhead(const ByteSource& source, const std::vector<std::int32_t>& fileIndexes);
+  // Stops the workers; CopyInstallChunk decodes by itself again.
+  void StopDecodeAhead();
+  // Worker threads StartDecodeAhead starts: by default
+  // DecodeAhead::WorkersForThisMachine; 0 decodes everything inline.
+  void SetDecodeWorkers(int workers) { decodeWorkers_ = workers; }
+  // Blocks CopyInstallChunk took decoded ahead so far.
+  std::uint64_t BlocksDecodedAhead() const;
   // Creates `path` anew and fills it from every chunk of the item.
   void ExtractFileChunks(const std::string& path, const TCOMPILE_FILE_DATA& item);
   // The chunk entries of a file item, in table order, found through the
@@ -119,8 +132,9 @@ class TCustomInstallWizard {
   std::string WriteTempLibrary(const char* name, const std::vector<std::uint8_t>& image);
   // Decodes one mode-2 block, handing its bytes to the sink.
   using BlockUnpacker = std::function<void(const std::uint8_t* data, std::size_t size, const InflateSink& sink)>;
-  void CopyBlocks(std::uint32_t offset, std::uint32_t length, OutputFile& output, const ByteSource& source,
-                  const BlockUnpacker& unpack, const ProgressHandler& progress);
+  void CopyBlocks(std::uint32_t offset, std::uint32_t length, std::uint64_t from, OutputFile& output,
+                  const ByteSource& source, const BlockUnpacker& unpack, const ProgressHandler& progress);
+  void ReportBlock(std::size_t decoded, const ProgressHandler& progress);
   void UnpackWithFreshLoader(const std::uint8_t* data, std::size_t size, const InflateSink& sink);
 
   TCompileInfo compileInfo_;
@@ -142,6 +156,10 @@ class TCustomInstallWizard {
   HMODULE resourceModule_ = nullptr;
   // Open only during LoadPackage.
   std::unique_ptr<ByteSource> packageStream_;
+  // Last, so that its workers stop before the libraries they call are unloaded.
+  std::unique_ptr<DecodeAhead> decodeAhead_;
+  int decodeWorkers_ = -1;
+  std::uint64_t blocksDecodedAhead_ = 0;  // by the DecodeAheads stopped so far
 };
 
 }  // namespace anz

@@ -81,19 +81,28 @@ void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, std::ve
                [&](const std::uint8_t* data, std::size_t size) { out.assign(data, data + size); });
 }
 
-void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, const std::string& codecPath,
-                           const std::function<void(const std::uint8_t* data, std::size_t size)>& use) {
-  if (!unpackModule_)
-    Raise(Error("the unpack library is not loaded (\"" + unpackPath_ + "\")"));
+UnMxZipBuffProc TZipDLL::UnpackProc(const std::string& codecPath) {
   auto unpack = reinterpret_cast<UnMxZipBuffProc>(FindExport(unpackModule_, helper::kUnMxZipBuff));
-  if (!unpack)
-    Raise(Error("the unpack library \"" + unpackPath_ + "\" has no " + helper::kUnMxZipBuff));
-
-  if (codecPath != codecPath_ || !codecModule_) {
+  if (unpack && (codecPath != codecPath_ || !codecModule_)) {
     Unload(codecModule_);
     codecPath_ = codecPath;
     codecModule_ = LoadByFullPath(codecPath);  // a failure is unpack.dll's to report
   }
+  return unpack;
+}
+
+void RaiseUnpackFailure(std::uint32_t length, int status) {
+  Raise(Error("a compressed block of " + std::to_string(length) + " bytes does not decode: " +
+              (status != helper::kOk ? DescribeUnpackStatus(status) : "no buffer was returned")));
+}
+
+void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, const std::string& codecPath,
+                           const std::function<void(const std::uint8_t* data, std::size_t size)>& use) {
+  if (!unpackModule_)
+    Raise(Error("the unpack library is not loaded (\"" + unpackPath_ + "\")"));
+  auto unpack = UnpackProc(codecPath);
+  if (!unpack)
+    Raise(Error("the unpack library \"" + unpackPath_ + "\" has no " + helper::kUnMxZipBuff));
   std::uint8_t* buffer = nullptr;
   std::uint32_t produced = 0;
   int status = unpack(in, length, &buffer, &produced, codecPath.c_str());
@@ -104,9 +113,7 @@ void TZipDLL::UnpackBuffer(const std::uint8_t* in, std::uint32_t length, const s
       if (buffer) HeapFree(GetProcessHeap(), 0, buffer);
     }
   } free{buffer};
-  if (status != helper::kOk || !buffer)
-    Raise(Error("a compressed block of " + std::to_string(length) + " bytes does not decode: " +
-                             (status != helper::kOk ? DescribeUnpackStatus(status) : "no buffer was returned")));
+  if (status != helper::kOk || !buffer) RaiseUnpackFailure(length, status);
   use(buffer, produced);
 }
 

@@ -39,6 +39,11 @@ class TZipDLL {
   void UnpackBuffer(const std::uint8_t* in, std::uint32_t length, const std::string& codecPath,
                     const std::function<void(const std::uint8_t* data, std::size_t size)>& use);
 
+  // unMxZipBuff itself, for a caller that decodes on another thread and
+  // must not raise there: nullptr when the library is not loaded or lacks
+  // it. Holds the codec library loaded as UnpackBuffer does.
+  UnMxZipBuffProc UnpackProc(const std::string& codecPath);
+
   // Without the music library or its export these do nothing.
   void PlayMusic(const std::string& musicFile);
   void ResumeMusic();
@@ -60,6 +65,10 @@ class TZipDLL {
   std::string unpackPath_;
   unsigned piecesEnded_ = 0;
 };
+
+// Reports a block that unMxZipBuff did not decode: its status, or
+// helper::kOk when it returned no buffer.
+[[noreturn]] void RaiseUnpackFailure(std::uint32_t length, int status);
 
 // Plays the background music when both the music file (the setting
 // "背景音乐", already naming the extracted copy) and the music library exist.

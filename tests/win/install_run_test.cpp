@@ -245,6 +245,105 @@ TEST_P(EveryMode, WritesEveryFileWithItsBytesTimeAndAttributesAndRecordsIt) {
 INSTANTIATE_TEST_SUITE_P(InstallRun, EveryMode,
                          ::testing::Values(CompressMode::Stored, CompressMode::Zlib, CompressMode::Unpack));
 
+// Files of several blocks large enough for the decoding workers, in modes 1
+// and 2, with two workers whatever the machine has: every byte as written
+// inline, the progress after each block in file order with the running
+// count, and every block taken from the workers. Catches blocks reordered or
+// dropped between files, progress reported out of order or twice, and a
+// run that quietly decodes everything inline.
+class DecodedAhead : public InstallRunTest, public ::testing::WithParamInterface<CompressMode> {};
+
+TEST_P(DecodedAhead, EveryFileHasItsBytesAndProgressComesInOrder) {
+  content_.Mode = GetParam();
+  constexpr std::size_t kBlock = 40000;
+  std::vector<Bytes> data;
+  std::vector<std::string> names;
+  std::size_t blocks = 0;
+  for (unsigned i = 0; i < 7; ++i) {
+    data.push_back(FileData(kBlock * (i % 4) + 1000 * i + 5, i));
+    names.push_back("f" + std::to_string(i) + ".bin");
+    File(names.back(), data.back(), kFlagOverwrite, true, kBlock);
+    blocks += (data.back().size() + kBlock - 1) / kBlock;
+  }
+  auto wizard = LoadSelfContained();
+  wizard->SetDecodeWorkers(2);
+  struct Report {
+    std::string name;
+    std::int64_t done;
+  };
+  std::vector<Report> reports;
+  wizard->SetInstallProgressHandler([&](const std::string& name, std::int64_t done, std::int64_t) {
+    reports.push_back({name, done});
+  });
+  wizard->RunInstall();
+
+  EXPECT_TRUE(wizard->InstallCompleted());
+  EXPECT_EQ(wizard->BlocksDecodedAhead(), blocks);
+  std::int64_t done = 1;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    EXPECT_EQ(FileText(Target(names[i])), TextOf(data[i])) << names[i];
+    for (std::size_t at = 0; at < data[i].size(); at += kBlock, ++next) {
+      ASSERT_LT(next, reports.size());
+      done += static_cast<std::int64_t>(std::min(kBlock, data[i].size() - at));
+      EXPECT_EQ(reports[next].name, Target(names[i]));
+      EXPECT_EQ(reports[next].done, done) << names[i] << " at " << at;
+    }
+  }
+  EXPECT_EQ(next, reports.size());
+}
+
+// A damaged block in the middle of a file in the middle of the run: the
+// same error as decoding it in place (the run repeated without workers), the
+// progress up to the block before it and no further, the file not left and
+// nothing after it written or recorded. Catches an error raised when the
+// worker meets it (early, off the window thread) or not at all.
+TEST_P(DecodedAhead, ADamagedBlockInTheMiddleEndsTheRunAsWithoutWorkers) {
+  content_.Mode = GetParam();
+  constexpr std::size_t kBlock = 40000;
+  File("before.bin", FileData(3 * kBlock, 1), kFlagOverwrite, true, kBlock);
+  File("damaged.bin", FileData(5 * kBlock, 2), kFlagOverwrite, true, kBlock);
+  File("after.bin", FileData(3 * kBlock, 3), kFlagOverwrite, true, kBlock);
+  File("last.bin", FileData(kBlock, 4), kFlagOverwrite, true, kBlock);
+  // The third block of the second file: its data scrambled past the headers.
+  Bytes& block = content_.Files[1].Blocks[2];
+  for (std::size_t i = content_.Mode == CompressMode::Zlib ? 2 : 14; i < block.size(); i += 3) block[i] ^= 0x5A;
+
+  std::string errors[2];
+  for (int workers : {0, 2}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    DeleteFolderTree(InstallFolder());
+    auto wizard = LoadSelfContained();
+    wizard->SetDecodeWorkers(workers);
+    std::vector<std::int64_t> reported;
+    wizard->SetInstallProgressHandler([&](const std::string&, std::int64_t done, std::int64_t) {
+      reported.push_back(done);
+    });
+    try {
+      wizard->RunInstall();
+      ADD_FAILURE() << "the damaged block went through";
+    } catch (const std::exception& e) {
+      errors[workers ? 1 : 0] = e.what();
+    }
+    EXPECT_FALSE(wizard->InstallCompleted());
+    // Three blocks of the first file, two of the second.
+    ASSERT_EQ(reported.size(), 5u);
+    EXPECT_EQ(reported.back(), std::int64_t(1 + 5 * kBlock));
+    EXPECT_EQ(FileText(Target("before.bin")), TextOf(FileData(3 * kBlock, 1)));
+    for (const char* name : {"damaged.bin", "after.bin", "last.bin"}) EXPECT_FALSE(PathExists(Target(name))) << name;
+    EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
+    std::vector<std::string> recorded;
+    for (const TUNS_FILE_DATA& entry : wizard->UnsLib().FileEntries())
+      if (entry.Kind == 0) recorded.push_back(entry.Path);
+    EXPECT_EQ(recorded, std::vector<std::string>{Target("before.bin")});
+    if (workers) EXPECT_GT(wizard->BlocksDecodedAhead(), 0u);
+  }
+  EXPECT_FALSE(errors[0].empty());
+  EXPECT_EQ(errors[1], errors[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(InstallRun, DecodedAhead, ::testing::Values(CompressMode::Zlib, CompressMode::Unpack));
+
 TEST_F(InstallRunTest, AFileTimeOddSecondIsRoundedDownToAnEvenOne) {
   File("odd.txt", FileData(3, 1)).FileTime = k2020March15Noon + 1.0 / 86400.0;  // 12:00:01
   auto wizard = LoadSelfContained();
@@ -531,11 +630,15 @@ TEST_F(InstallRunTest, AnErrorMidRunLeavesNoUninstallerNoHalfFileAndTheRunIncomp
 // A chunk table that lost a file's entry must stop the run as a damaged
 // package before anything takes that file's name, not install it empty.
 // Catches a lookup that treats a missing entry like the empty file's.
+// Also while the files around it decode ahead.
 TEST_F(InstallRunTest, AFileOfSomeBytesWithoutAChunkEntryIsADamagedPackage) {
+  content_.Mode = CompressMode::Unpack;
   File("first.txt", FileData(100, 1));
   File("lost.txt", FileData(100, 2), 0, false);
   File("empty.txt", Bytes{}, 0, false);
+  File("after.bin", FileData(80000, 3), 0, true, 40000);
   auto wizard = LoadSelfContained();
+  wizard->SetDecodeWorkers(2);
   try {
     wizard->RunInstall();
     ADD_FAILURE() << "the run went through a file without its chunk";
@@ -545,6 +648,7 @@ TEST_F(InstallRunTest, AFileOfSomeBytesWithoutAChunkEntryIsADamagedPackage) {
   EXPECT_FALSE(wizard->InstallCompleted());
   EXPECT_EQ(FileText(Target("first.txt")), TextOf(FileData(100, 1)));
   EXPECT_FALSE(PathExists(Target("lost.txt")));
+  EXPECT_FALSE(PathExists(Target("after.bin")));
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
 }
 

@@ -21,12 +21,17 @@ void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t 
 
 void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t length, Bytes& buffer,
                   const std::function<void(Bytes& block)>& onBlock) {
+  ForEachBlockFrom(source, offset, length, offset, buffer, onBlock);
+}
+
+void ForEachBlockFrom(const ByteSource& source, std::uint32_t offset, std::uint32_t length, std::uint64_t from,
+                      Bytes& buffer, const std::function<void(Bytes& block)>& onBlock) {
   if (!source.Contains(offset, length))
     Raise(FormatError("package: chunk (offset " + std::to_string(offset) + ", length " +
                       std::to_string(length) + ") lies outside the " + std::to_string(source.Size()) +
                       "-byte container"));
   const std::uint64_t end = std::uint64_t(offset) + length;
-  std::uint64_t at = offset;
+  std::uint64_t at = from;
   while (at < end) {
     if (!source.Contains(at, 4)) ThrowTruncated(at);
     std::uint8_t prefix[4];

@@ -32,6 +32,10 @@ void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t 
 // chunk has it allocated, and its pages mapped, once rather than per block.
 void ForEachBlock(const ByteSource& source, std::uint32_t offset, std::uint32_t length, Bytes& buffer,
                   const std::function<void(Bytes& block)>& onBlock);
+// The same from `from`, the start of a block inside the chunk: the blocks
+// before it were taken care of elsewhere. The chunk is checked whole, as above.
+void ForEachBlockFrom(const ByteSource& source, std::uint32_t offset, std::uint32_t length, std::uint64_t from,
+                      Bytes& buffer, const std::function<void(Bytes& block)>& onBlock);
 
 // Decodes one block: mode 0 stored, 1 one zlib stream, 2 through `unpack`.
 // Mode 2 without `unpack`, and any other mode, throw FormatError; a damaged

@@ -84,4 +84,8 @@ void ProgramContainer::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size
   file_->ReadAt(offset, out, n);
 }
 
+bool ProgramContainer::TryReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const {
+  return Contains(offset, n) && file_->TryReadAt(offset, out, n);
+}
+
 }  // namespace anz

@@ -44,6 +44,7 @@ class ProgramContainer : public ByteSource {
       : file_(std::move(file)), size_(ContainerEnd(*file_)) {}
   std::uint64_t Size() const override { return size_; }
   void ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override;
+  bool TryReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override;
   const ByteSource& File() const { return *file_; }
 
  private:

@@ -1,0 +1,315 @@
+#include "package/DecodeAhead.h"
+
+#include <climits>
+
+#include "base/Inflate.h"
+#include "package/ZipDll.h"
+#include "package/format/ChunkBlocks.h"
+#include "package/format/PackageTrailer.h"
+
+namespace anz {
+namespace {
+
+// Input bytes read ahead, beyond the block being written: a few of the
+// builder's blocks, whatever their size. A single larger block is still
+// read, alone.
+constexpr std::uint64_t kQueuedBytesLimit = std::uint64_t(32) << 20;
+
+// Room for the system loader, which unpack.dll calls for every block.
+constexpr SIZE_T kWorkerStack = SIZE_T(256) << 10;
+
+class Locked {
+ public:
+  explicit Locked(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
+  ~Locked() { LeaveCriticalSection(&lock_); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  CRITICAL_SECTION& lock_;
+};
+
+}  // namespace
+
+// The window thread has about as much to do (reading, writing, creating
+// files) as the decoding: one worker per other processor.
+int DecodeAhead::WorkersForThisMachine() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const DWORD others = info.dwNumberOfProcessors > 1 ? info.dwNumberOfProcessors - 1 : 0;
+  return static_cast<int>(others < 4 ? others : 4);
+}
+
+DecodeAhead::DecodeAhead(const ByteSource& source, std::uint8_t mode, UnMxZipBuffProc unpack,
+                         std::string codecPath, std::vector<ChunkSpan> plan, int workers, std::size_t smallBlock)
+    : source_(source),
+      mode_(mode),
+      unpack_(unpack),
+      codecPath_(std::move(codecPath)),
+      plan_(std::move(plan)),
+      smallBlock_(smallBlock) {
+  if (workers <= 0 || plan_.empty()) return;
+  if (mode_ != static_cast<std::uint8_t>(CompressMode::Zlib) &&
+      !(mode_ == static_cast<std::uint8_t>(CompressMode::Unpack) && unpack_))
+    return;
+  if (!InitializeCriticalSectionAndSpinCount(&lock_, 0)) return;
+  lockMade_ = true;
+  work_ = CreateSemaphoreW(nullptr, 0, LONG_MAX, nullptr);
+  decoded_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!work_ || !decoded_) return;
+  slots_.resize(static_cast<std::size_t>(workers) + 2);
+  for (int i = 0; i < workers; ++i) {
+    HANDLE thread = CreateThread(nullptr, kWorkerStack, &DecodeAhead::WorkerMain, this,
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) break;
+    threads_.push_back(thread);
+  }
+}
+
+DecodeAhead::~DecodeAhead() {
+  if (!threads_.empty()) {
+    {
+      Locked locked(lock_);
+      stop_ = true;
+    }
+    // A worker waiting for work wakes up, sees the stop and ends; one that
+    // is decoding ends after its block.
+    ReleaseSemaphore(work_, static_cast<LONG>(threads_.size()), nullptr);
+    // Nothing below may go while a worker could still use it.
+    if (WaitForMultipleObjects(static_cast<DWORD>(threads_.size()), threads_.data(), TRUE, INFINITE) == WAIT_FAILED)
+      for (HANDLE thread : threads_) WaitForSingleObject(thread, INFINITE);
+    for (HANDLE thread : threads_) CloseHandle(thread);
+  }
+  for (Slot& slot : slots_)
+    if (slot.heapOutput) HeapFree(GetProcessHeap(), 0, slot.heapOutput);
+  if (work_) CloseHandle(work_);
+  if (decoded_) CloseHandle(decoded_);
+  if (lockMade_) DeleteCriticalSection(&lock_);
+}
+
+DWORD WINAPI DecodeAhead::WorkerMain(void* self) {
+  static_cast<DecodeAhead*>(self)->Work();
+  return 0;
+}
+
+// A worker takes the oldest block that waits for decoding, never a small
+// one, decodes it outside the lock and marks it done; it sleeps only when
+// there is none, so that a busy pipeline costs no call to wake it.
+void DecodeAhead::Work() {
+  EnterCriticalSection(&lock_);
+  while (!stop_) {
+    Slot* slot = nullptr;
+    for (std::size_t i = 0; i < queued_ && !slot; ++i) {
+      Slot& candidate = slots_[(head_ + i) % slots_.size()];
+      if (candidate.state == State::Ready && !candidate.small) slot = &candidate;
+    }
+    if (!slot) {
+      ++sleeping_;
+      LeaveCriticalSection(&lock_);
+      const bool woken = WaitForSingleObject(work_, INFINITE) == WAIT_OBJECT_0;
+      EnterCriticalSection(&lock_);
+      if (!woken) break;  // the writer decodes what is left
+      continue;
+    }
+    slot->state = State::Busy;
+    LeaveCriticalSection(&lock_);
+    Decode(*slot);
+    EnterCriticalSection(&lock_);
+    slot->state = State::Done;
+    if (writerWaits_) {
+      writerWaits_ = false;
+      SetEvent(decoded_);
+    }
+  }
+  LeaveCriticalSection(&lock_);
+}
+
+// Raises nothing: the result, good or bad, stays in the slot.
+void DecodeAhead::Decode(Slot& slot) {
+  const std::uint8_t* input = slot.input.data();
+  const std::size_t size = slot.input.size();
+  if (mode_ == static_cast<std::uint8_t>(CompressMode::Zlib)) {
+    slot.inflateError = InflateReusing(input, size, kMaxDecodedBlock, slot.decoded, slot.decodedSize);
+    return;
+  }
+  slot.heapOutput = nullptr;
+  slot.heapSize = 0;
+  slot.unpackStatus = unpack_(input, static_cast<std::uint32_t>(size), &slot.heapOutput, &slot.heapSize,
+                              codecPath_.c_str());
+  if (slot.unpackStatus != helper::kOk && slot.heapOutput) {
+    HeapFree(GetProcessHeap(), 0, slot.heapOutput);
+    slot.heapOutput = nullptr;
+  }
+}
+
+// Reads the next block of the plan into `slot`. False when the plan is
+// read to its end, when the queue holds enough, or when the look-ahead
+// stalls on what it leaves to the writer.
+bool DecodeAhead::ReadNextBlock(Slot& slot) {
+  while (readChunk_ < plan_.size()) {
+    const ChunkSpan& chunk = plan_[readChunk_];
+    if (!readStarted_) {
+      if (!source_.Contains(chunk.Offset, chunk.Length)) {
+        stalled_ = true;
+        return false;
+      }
+      readStarted_ = true;
+      readAt_ = chunk.Offset;
+    }
+    const std::uint64_t end = std::uint64_t(chunk.Offset) + chunk.Length;
+    if (readAt_ >= end) {  // a chunk of no blocks
+      ++readChunk_;
+      readStarted_ = false;
+      continue;
+    }
+    std::uint8_t prefix[4];
+    if (!source_.TryReadAt(readAt_, prefix, 4)) {
+      stalled_ = true;
+      return false;
+    }
+    const std::uint32_t blockSize = std::uint32_t(prefix[0]) | std::uint32_t(prefix[1]) << 8 |
+                                    std::uint32_t(prefix[2]) << 16 | std::uint32_t(prefix[3]) << 24;
+    if (queued_ > 0 && bytesQueued_ + blockSize > kQueuedBytesLimit) return false;
+    if (!source_.Contains(readAt_ + 4, blockSize)) {
+      stalled_ = true;
+      return false;
+    }
+    slot.input.resize(blockSize);
+    if (!source_.TryReadAt(readAt_ + 4, slot.input.data(), blockSize)) {
+      stalled_ = true;
+      return false;
+    }
+    slot.chunk = readChunk_;
+    slot.small = blockSize < smallBlock_;
+    readAt_ += 4 + std::uint64_t(blockSize);
+    slot.last = readAt_ >= end;
+    if (slot.last) {
+      ++readChunk_;
+      readStarted_ = false;
+    }
+    bytesQueued_ += blockSize;
+    return true;
+  }
+  return false;
+}
+
+void DecodeAhead::FillSlots() {
+  while (!stalled_ && !lost_ && queued_ < slots_.size()) {
+    Slot& slot = slots_[(head_ + queued_) % slots_.size()];
+    if (!ReadNextBlock(slot)) return;
+    Locked locked(lock_);
+    slot.state = State::Ready;
+    ++queued_;
+    // Should the count not go up, the block stays ready and the writer
+    // decodes it when it comes to it.
+    if (!slot.small && sleeping_ > 0 && ReleaseSemaphore(work_, 1, nullptr)) --sleeping_;
+  }
+}
+
+// The plan's next entries that the writer skipped are passed over; a chunk
+// off the plan ends the look-ahead (a search for it at every request would
+// cost the square of the file count).
+bool DecodeAhead::FindInPlan(const ChunkSpan& chunk, std::size_t& position) const {
+  for (std::size_t i = takeChunk_; i < plan_.size(); ++i) {
+    if (plan_[i].Offset == chunk.Offset && plan_[i].Length == chunk.Length) {
+      position = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+void DecodeAhead::WaitUntilDecoded(Slot& slot) {
+  for (;;) {
+    State state;
+    {
+      Locked locked(lock_);
+      state = slot.state;
+      if (state == State::Ready) slot.state = State::Busy;
+      writerWaits_ = state == State::Busy;
+    }
+    if (state == State::Done) return;
+    if (state == State::Ready) {  // small, or no worker got to it yet
+      Decode(slot);
+      Locked locked(lock_);
+      slot.state = State::Done;
+      return;
+    }
+    if (WaitForSingleObject(decoded_, INFINITE) != WAIT_OBJECT_0) Sleep(1);
+  }
+}
+
+// A block the writer passed over: dropped undecoded when no worker took it,
+// otherwise once its worker is done with it.
+void DecodeAhead::Discard(Slot& slot) {
+  {
+    Locked locked(lock_);
+    if (slot.state == State::Ready) slot.state = State::Done;
+  }
+  WaitUntilDecoded(slot);
+  Release(slot);
+}
+
+void DecodeAhead::Release(Slot& slot) {
+  if (slot.heapOutput) HeapFree(GetProcessHeap(), 0, slot.heapOutput);
+  slot.heapOutput = nullptr;
+  bytesQueued_ -= slot.input.size();
+  Locked locked(lock_);
+  slot.state = State::Free;
+  head_ = (head_ + 1) % slots_.size();
+  --queued_;
+}
+
+void DecodeAhead::RaiseFailure(Slot& slot) {
+  const std::uint32_t length = static_cast<std::uint32_t>(slot.input.size());
+  const char* inflateError = slot.inflateError;
+  const int unpackStatus = slot.unpackStatus;
+  Release(slot);
+  if (mode_ == static_cast<std::uint8_t>(CompressMode::Zlib)) InflateFailure(inflateError);
+  RaiseUnpackFailure(length, unpackStatus);
+}
+
+bool DecodeAhead::Take(const ChunkSpan& chunk, const BlockSink& sink, std::uint64_t& from) {
+  from = chunk.Offset;
+  std::size_t position = 0;
+  if (lost_ || !FindInPlan(chunk, position)) {
+    lost_ = true;
+    return false;
+  }
+  while (queued_ > 0 && Head().chunk < position) Discard(Head());
+  if (readChunk_ < position) {
+    readChunk_ = position;
+    readStarted_ = false;
+    stalled_ = false;
+  }
+  takeChunk_ = position + 1;
+  for (;;) {
+    FillSlots();
+    if (queued_ == 0 || Head().chunk != position) {
+      if (readChunk_ != position) return true;  // every block handed over, or none there
+      // Stalled inside this chunk: the writer goes on from there, and the
+      // look-ahead from the next chunk.
+      if (readStarted_) from = readAt_;
+      ++readChunk_;
+      readStarted_ = false;
+      stalled_ = false;
+      return false;
+    }
+    Slot& slot = Head();
+    WaitUntilDecoded(slot);
+    const bool failed = mode_ == static_cast<std::uint8_t>(CompressMode::Zlib)
+                            ? slot.inflateError != nullptr
+                            : slot.unpackStatus != helper::kOk || !slot.heapOutput;
+    if (failed) RaiseFailure(slot);
+    if (slot.heapOutput)
+      sink(slot.heapOutput, slot.heapSize);
+    else
+      sink(slot.decoded.data(), slot.decodedSize);
+    ++blocksTaken_;
+    const bool last = slot.last;
+    Release(slot);
+    if (last) return true;
+  }
+}
+
+}  // namespace anz

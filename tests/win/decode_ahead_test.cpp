@@ -1,0 +1,262 @@
+// Blocks decoded ahead on worker threads: handed over in order with the
+// bytes decoding them in place gives, chunks the writer passes over
+// dropped, a damaged block's error raised where that block comes, and what
+// the look-ahead cannot read left to the writer from the right block.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "base/ByteSource.h"
+#include "base/Inflate.h"
+#include "package/DecodeAhead.h"
+#include "package/ZipDll.h"
+#include "package/format/BlockCodec.h"
+#include "package/format/ChunkBlocks.h"
+#include "platform/System.h"
+#include "text/GbkText.h"
+#include "win/TestSupport.h"
+
+namespace anz {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string BesideThisProgram(const char* name) { return JoinPath(FolderOf(ModulePath()), name); }
+
+// Compressible, and different from one block to the next.
+Bytes BlockData(std::size_t size, unsigned seed) {
+  Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>((i / (seed % 7 + 1) + seed * 13) % 61);
+  return b;
+}
+
+// A container of chunks, each a run of framed blocks, and what each block
+// decodes to.
+struct Container {
+  Bytes bytes = Bytes(16, 0xEE);  // bytes no chunk points at
+  std::vector<ChunkSpan> chunks;
+  std::vector<std::vector<Bytes>> decoded;  // per chunk, per block
+  std::vector<std::vector<Bytes>> encoded;
+
+  void AddChunk(CompressMode mode, std::vector<Bytes> blocks) {
+    ChunkSpan span{static_cast<std::uint32_t>(bytes.size()), 0};
+    std::vector<Bytes> encodedBlocks;
+    for (const Bytes& block : blocks) {
+      encodedBlocks.push_back(EncodeBlock(mode, block.data(), block.size()));
+      AppendFramedBlock(bytes, encodedBlocks.back());
+    }
+    span.Length = static_cast<std::uint32_t>(bytes.size()) - span.Offset;
+    chunks.push_back(span);
+    decoded.push_back(std::move(blocks));
+    encoded.push_back(std::move(encodedBlocks));
+  }
+  // The position of block `block` of chunk `chunk` in the container.
+  std::size_t BlockStart(std::size_t chunk, std::size_t block) const {
+    std::size_t at = chunks[chunk].Offset;
+    for (std::size_t i = 0; i < block; ++i) at += 4 + encoded[chunk][i].size();
+    return at;
+  }
+};
+
+// Seven chunks of one to five blocks, large enough for the workers (40 KB)
+// or small enough for the writer (3 KB), and one empty chunk.
+Container MakeContainer(CompressMode mode) {
+  Container c;
+  unsigned seed = 1;
+  for (std::size_t blocks : {3u, 1u, 5u, 0u, 2u, 4u, 1u, 5u}) {
+    std::vector<Bytes> chunk;
+    for (std::size_t i = 0; i < blocks; ++i, ++seed) chunk.push_back(BlockData(seed % 3 ? 40000 : 3000, seed));
+    c.AddChunk(mode, chunk);
+  }
+  return c;
+}
+
+class DecodeAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(zip_.LoadUnpackLibrary(BesideThisProgram("unpack.dll"))); }
+
+  std::unique_ptr<DecodeAhead> Start(const ByteSource& source, CompressMode mode, const Container& c,
+                                     int workers, std::size_t smallBlock = DecodeAhead::kSmallBlock) {
+    UnMxZipBuffProc unpack = mode == CompressMode::Unpack ? zip_.UnpackProc(codec_) : nullptr;
+    return std::make_unique<DecodeAhead>(source, static_cast<std::uint8_t>(mode), unpack, codec_, c.chunks,
+                                         workers, smallBlock);
+  }
+
+  // The blocks Take hands over for one chunk, and what it returns.
+  struct Taken {
+    bool whole = false;
+    std::uint64_t from = 0;
+    std::vector<Bytes> blocks;
+  };
+  static Taken TakeChunk(DecodeAhead& ahead, const ChunkSpan& chunk) {
+    Taken taken;
+    taken.whole = ahead.Take(chunk, [&](const std::uint8_t* data, std::size_t size) {
+      taken.blocks.emplace_back(data, data + size);
+    }, taken.from);
+    return taken;
+  }
+
+  // The error decoding `block` in place raises, as the writer would.
+  std::string InlineError(CompressMode mode, const Bytes& block) {
+    try {
+      if (mode == CompressMode::Zlib)
+        InflateBuffer(block.data(), block.size());
+      else
+        zip_.UnpackBuffer(block.data(), static_cast<std::uint32_t>(block.size()), codec_,
+                          [](const std::uint8_t*, std::size_t) {});
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "<decoded>";
+  }
+
+  TZipDLL zip_;
+  const std::string codec_ = BesideThisProgram("codec.dll");
+};
+
+// Catches blocks handed over out of order, lost, doubled or decoded wrong,
+// by the workers or by the writer, with one worker or several.
+TEST_F(DecodeAheadTest, HandsEveryBlockOverInOrderWithItsDecodedBytes) {
+  struct Case {
+    CompressMode mode;
+    int workers;
+    std::size_t smallBlock;
+  } const cases[] = {
+      {CompressMode::Zlib, 1, DecodeAhead::kSmallBlock}, {CompressMode::Zlib, 3, 0},
+      {CompressMode::Zlib, 2, std::size_t(1) << 20},     {CompressMode::Unpack, 1, DecodeAhead::kSmallBlock},
+      {CompressMode::Unpack, 3, 0},                      {CompressMode::Unpack, 2, std::size_t(1) << 20},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE("mode " + std::to_string(int(test.mode)) + ", " + std::to_string(test.workers) +
+                 " workers, small below " + std::to_string(test.smallBlock));
+    const Container c = MakeContainer(test.mode);
+    MemorySource source(c.bytes);
+    auto ahead = Start(source, test.mode, c, test.workers, test.smallBlock);
+    ASSERT_TRUE(ahead->Running());
+    std::uint64_t blocks = 0;
+    for (std::size_t i = 0; i < c.chunks.size(); ++i) {
+      const Taken taken = TakeChunk(*ahead, c.chunks[i]);
+      EXPECT_TRUE(taken.whole) << "chunk " << i;
+      EXPECT_EQ(taken.blocks, c.decoded[i]) << "chunk " << i;
+      blocks += c.decoded[i].size();
+    }
+    EXPECT_EQ(ahead->BlocksTaken(), blocks);
+  }
+}
+
+// The writer skips files (present, busy): their chunks, decoded or not,
+// must not come out in place of the next one asked for.
+TEST_F(DecodeAheadTest, ChunksTheWriterPassesOverAreDropped) {
+  for (CompressMode mode : {CompressMode::Zlib, CompressMode::Unpack}) {
+    SCOPED_TRACE(int(mode));
+    const Container c = MakeContainer(mode);
+    MemorySource source(c.bytes);
+    auto ahead = Start(source, mode, c, 2);
+    for (std::size_t i : {2u, 5u, 7u}) {
+      const Taken taken = TakeChunk(*ahead, c.chunks[i]);
+      EXPECT_TRUE(taken.whole) << "chunk " << i;
+      EXPECT_EQ(taken.blocks, c.decoded[i]) << "chunk " << i;
+    }
+  }
+}
+
+// A damaged block in the middle: the blocks before it are handed over, then
+// the same error as decoding it in place, and nothing of it or after it.
+// Catches an error raised early (when the worker meets it), lost (the block
+// written empty) or told differently.
+TEST_F(DecodeAheadTest, ADamagedBlockRaisesTheInPlaceErrorAfterTheBlocksBeforeIt) {
+  for (CompressMode mode : {CompressMode::Zlib, CompressMode::Unpack}) {
+    SCOPED_TRACE(int(mode));
+    Container c = MakeContainer(mode);
+    // Chunk 2, block 2 of 5: the zlib stream scrambled, the mode-2 block's
+    // stream cut short inside its data.
+    Bytes& damaged = c.encoded[2][2];
+    const std::size_t at = c.BlockStart(2, 2) + 4;
+    for (std::size_t i = mode == CompressMode::Zlib ? 2 : 14; i < damaged.size(); i += 3) {
+      damaged[i] ^= 0x5A;
+      c.bytes[at + i] ^= 0x5A;
+    }
+    const std::string expected = InlineError(mode, damaged);
+    ASSERT_NE(expected, "<decoded>");
+    MemorySource source(c.bytes);
+    auto ahead = Start(source, mode, c, 2);
+    EXPECT_EQ(TakeChunk(*ahead, c.chunks[0]).blocks, c.decoded[0]);
+    EXPECT_EQ(TakeChunk(*ahead, c.chunks[1]).blocks, c.decoded[1]);
+    std::vector<Bytes> handed;
+    std::uint64_t from = 0;
+    try {
+      ahead->Take(c.chunks[2], [&](const std::uint8_t* data, std::size_t size) { handed.emplace_back(data, data + size); },
+                  from);
+      ADD_FAILURE() << "the damaged block went through";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), expected);
+    }
+    EXPECT_EQ(handed, std::vector<Bytes>(c.decoded[2].begin(), c.decoded[2].begin() + 2));
+  }
+}
+
+// What the look-ahead cannot read (a block running past the container, a
+// chunk outside it) is the writer's to read, from the first block not
+// handed over, so that it meets the error with its own message; the chunks
+// after it still come decoded. Catches blocks skipped or handed over twice
+// at the hand-over, and a look-ahead that stays stalled.
+TEST_F(DecodeAheadTest, WhatCannotBeReadAheadIsLeftToTheWriterFromItsBlock) {
+  const CompressMode mode = CompressMode::Zlib;
+  Container c = MakeContainer(mode);
+  // Chunk 2's third block claims more bytes than the container holds.
+  const std::size_t prefix = c.BlockStart(2, 2);
+  const std::uint32_t huge = 0x7FFFFFF0;
+  for (int i = 0; i < 4; ++i) c.bytes[prefix + i] = static_cast<std::uint8_t>(huge >> (8 * i));
+  // Chunk 5 is said to lie past the end.
+  c.chunks[5].Offset = static_cast<std::uint32_t>(c.bytes.size()) + 100;
+  MemorySource source(c.bytes);
+  auto ahead = Start(source, mode, c, 2, 0);
+
+  Taken taken = TakeChunk(*ahead, c.chunks[2]);
+  EXPECT_FALSE(taken.whole);
+  EXPECT_EQ(taken.from, prefix);
+  EXPECT_EQ(taken.blocks, std::vector<Bytes>(c.decoded[2].begin(), c.decoded[2].begin() + 2));
+  taken = TakeChunk(*ahead, c.chunks[4]);
+  EXPECT_TRUE(taken.whole);
+  EXPECT_EQ(taken.blocks, c.decoded[4]);
+  taken = TakeChunk(*ahead, c.chunks[5]);
+  EXPECT_FALSE(taken.whole);
+  EXPECT_EQ(taken.from, c.chunks[5].Offset);
+  EXPECT_TRUE(taken.blocks.empty());
+  taken = TakeChunk(*ahead, c.chunks[6]);
+  EXPECT_TRUE(taken.whole);
+  EXPECT_EQ(taken.blocks, c.decoded[6]);
+}
+
+// A chunk the plan does not hold is the writer's whole, and so is every
+// later one: a search of the plan at each request would cost the square of
+// the file count.
+TEST_F(DecodeAheadTest, AChunkOffThePlanLeavesTheRestToTheWriter) {
+  const Container c = MakeContainer(CompressMode::Zlib);
+  MemorySource source(c.bytes);
+  auto ahead = Start(source, CompressMode::Zlib, c, 2);
+  EXPECT_TRUE(TakeChunk(*ahead, c.chunks[3]).whole);
+  Taken taken = TakeChunk(*ahead, c.chunks[1]);  // behind the plan's position
+  EXPECT_FALSE(taken.whole);
+  EXPECT_EQ(taken.from, c.chunks[1].Offset);
+  EXPECT_TRUE(taken.blocks.empty());
+  taken = TakeChunk(*ahead, c.chunks[4]);
+  EXPECT_FALSE(taken.whole);
+  EXPECT_TRUE(taken.blocks.empty());
+}
+
+TEST(DecodeAheadStart, NoWorkerOrAModeWithoutDecoderStartsNothing) {
+  const Bytes empty(8, 0);
+  MemorySource source(empty);
+  const std::vector<ChunkSpan> plan = {{0, 0}};
+  EXPECT_FALSE(DecodeAhead(source, 1, nullptr, "", plan, 0).Running());
+  EXPECT_FALSE(DecodeAhead(source, 0, nullptr, "", plan, 2).Running());
+  EXPECT_FALSE(DecodeAhead(source, 2, nullptr, "", plan, 2).Running());
+  EXPECT_TRUE(DecodeAhead(source, 1, nullptr, "", plan, 2).Running());
+}
+
+}  // namespace
+}  // namespace anz
