@@ -55,7 +55,7 @@ TOML
   start=$(date +%s%N)
   "$SCRIPTS/wine-run" "$WORK/Setup$mode.exe" x </dev/null >/dev/null 2>&1 || true
   # The loader may return before the GUI program ends: wait for it.
-  while pgrep -f "Setup$mode.exe" >/dev/null; do sleep 0.05; done
+  while pgrep -r D,R,S,T -f "Setup$mode.exe" >/dev/null; do sleep 0.05; done
   sync; end=$(date +%s%N)
   cmp -s "$WORK/src/random2.bin" "$prefix/drive_c/bench$mode/random2.bin" || echo "mode $mode: install incomplete!"
   report "Setup.exe under Wine, mode $mode" "$start" "$end"

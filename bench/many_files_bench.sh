@@ -58,7 +58,7 @@ run_one() {  # name exe count -> appends ms to times file
   local start end n
   start=$(date +%s%N)
   "$SCRIPTS/wine-run" "$exe" "${args[@]}" </dev/null >/dev/null 2>&1 || true
-  while pgrep -f "$(basename "$exe")" >/dev/null; do sleep 0.02; done
+  while pgrep -r D,R,S,T -f "$(basename "$exe")" >/dev/null; do sleep 0.02; done
   end=$(date +%s%N)
   n=$( (find "$target/$name" -type f 2>/dev/null || true) | wc -l)
   if [ "$n" -ne "$count" ]; then echo "$name: install incomplete ($n of $count files)" >&2; return; fi

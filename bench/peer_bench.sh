@@ -116,7 +116,7 @@ run_one() {  # name
   start=$(date +%s%N)
   /usr/bin/time -f '%M' -o "$WORK/rss" "$SCRIPTS/wine-run" "$exe" "${args[@]}" </dev/null >/dev/null 2>&1 || true
   # The loader may return before the program ends: wait for it.
-  while pgrep -f "$(basename "$exe")" >/dev/null; do sleep 0.02; done
+  while pgrep -r D,R,S,T -f "$(basename "$exe")" >/dev/null; do sleep 0.02; done
   end=$(date +%s%N)
   rss=$(tail -1 "$WORK/rss")
   local n

@@ -75,7 +75,10 @@ run_one() {  # row: name of the row; the setup and its arguments follow from it
   local start end
   start=$(date +%s%N)
   "$SCRIPTS/wine-run" "$WORK/setups/$exe.exe" "${args[@]}" </dev/null >/dev/null 2>&1 || true
-  while pgrep -f "$exe.exe" >/dev/null; do sleep 0.005; done
+  # A process that has ended but was not yet reaped (a zombie, which the
+  # relaunched child becomes when its parent ends first and the container's
+  # first process reaps it late) has done all its work: it is not waited for.
+  while pgrep -r D,R,S,T -f "$exe.exe" >/dev/null; do sleep 0.005; done
   end=$(date +%s%N)
   if ! cmp -s "$WORK/setups/payload/one.dat" "$dest/one.dat"; then
     echo "$row: not installed" >&2
