@@ -99,7 +99,7 @@ expect_eq "welcome: link" "https://example.com/" "$(field "$dump.welcome" Label5
 expect_eq "author link shown" "1	Anzhuang" "$(field "$dump.welcome" Label1 3)	$(field "$dump.welcome" Label1 7)"
 expect_eq "window client size" "0,0,511,335" "$(field "$dump.welcome" @window 6)"
 drive "$prefix" fit "$TITLE" >"$WORK/fit.welcome" || fail "welcome: labels cut: $(cat "$WORK/fit.welcome")"
-photo wizard-welcome
+photo_painted wizard-welcome 60 150
 # The picture is on the page and, below it, behind the button strip.
 near "welcome: the page picture" "32,80,160" "$(pixel wizard-welcome 60 150)"
 near "welcome: the picture behind the button strip" "32,80,160" "$(pixel wizard-welcome 120 322)"
@@ -131,7 +131,7 @@ drive "$prefix" dump "$TITLE" >"$dump.readme"
 expect_eq "readme: Next caption" "下一步(&N)->" "$(field "$dump.readme" bNext 7)"
 expect_eq "readme: the text document" '使用说明\r\n第二行\r\n' \
   "$(awk -F'\t' '$1 == "WebBrowser1" && $3 == 1 { print $7 }' "$dump.readme")"
-photo wizard-readme
+photo_painted wizard-readme 120 322
 # The readme page's picture is no JPEG: no picture, and the strip keeps the
 # welcome page's.
 near "readme: the broken picture leaves the face colour" "$(pixel wizard-readme 500 10)" "$(pixel wizard-readme 8 150)"

@@ -29,6 +29,17 @@ photo_window() {  # title name: one window into the screenshots
   [ -n "$id" ] && import -window "$id" "$SHOTS/$2.png" 2>/dev/null
 }
 photo() { photo_window "$TITLE" "$1"; }  # name: the wizard window
+# A window that has just appeared may not have painted yet on a busy
+# machine (Xvfb shows black): photograph again until the pixel at x,y is
+# not black, for at most 10 s. A wrong colour still fails the check after.
+photo_painted() {  # name x y
+  local _
+  for _ in $(seq 20); do
+    photo "$1"
+    [ "$(pixel "$1" "$2" "$3")" != "0,0,0" ] && return
+    sleep 0.5
+  done
+}
 pixel() {  # name x y: the colour of a pixel of a screenshot as "r,g,b"
   local p="p{$2,$3}"
   convert "$SHOTS/$1.png" -format "%[fx:round(255*$p.r)],%[fx:round(255*$p.g)],%[fx:round(255*$p.b)]" info: 2>/dev/null
