@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "platform/SystemLibrary.h"
 #include "text/Encoding.h"
 
 namespace anz {
@@ -19,10 +20,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 // The progress bar class lives in comctl32, which Windows does not protect
-// from a planted copy: it is loaded from the system folder only.
+// from a planted copy: it is loaded from the system folder only. The name
+// with the search flag keeps the side-by-side version the manifest asks
+// for; where the flag is refused, the full path.
 bool LoadProgressBarClass() {
   HMODULE controls = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!controls) controls = LoadLibraryW(L"comctl32.dll");
+  if (!controls) controls = LoadSystemLibrary(L"comctl32.dll");
   if (!controls) return false;
   using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
   auto init = reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(controls, "InitCommonControlsEx")));

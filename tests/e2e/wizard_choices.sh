@@ -209,20 +209,25 @@ cmp -s "$src/data.bin" "$prefix/drive_c/自选/目录2/data.bin" || fail "the fi
   [ -n "$(find "$prefix/drive_c" -path '*我的程序/应用.lnk')" ] || fail "no Start-menu link in the chosen folder"
 
 # --- The registry search finds nothing: prompt and quit ---------------------------
-write_manifest "$WORK/quit.toml" '
+# A setup of the same manifest with a search of the install folder, started
+# in a prefix of its own and walked to the install-folder page.
+start_with_search() {  # name search-table-lines
+  write_manifest "$WORK/$1.toml" "
 [page.install_folder.search]
-registry_key = '"'"'HKEY_CURRENT_USER\Software\AnzNoSuchKey'"'"'
+$2"
+  "$NATIVE/setup-build" "$WORK/$1.toml" -o "$WORK/$1.exe" --stub "$BIN/Setup.exe" --helpers "$BIN" \
+    >"$WORK/build-$1.log" 2>&1 || { cat "$WORK/build-$1.log"; fail "setup-build ($1)"; finish; }
+  prefix=$WORK/win7-$1
+  fresh_prefix "$BIN/../wine/win7" "$prefix"
+  start_setup "$prefix" "$WORK/$1.exe"
+  drive "$prefix" wait "$TITLE" 60 || fail "$1: no wizard"
+  for _ in 1 2 3; do drive "$prefix" click "$TITLE" bNext; sleep 0.5; done
+}
+start_with_search quit 'registry_key = '"'"'HKEY_CURRENT_USER\Software\AnzNoSuchKey'"'"'
 registry_value = "Path"
 prompt_if_not_found = true
 quit_if_not_found = true
 prompt = "没有找到已安装的版本。"'
-"$NATIVE/setup-build" "$WORK/quit.toml" -o "$WORK/Quit.exe" --stub "$BIN/Setup.exe" --helpers "$BIN" \
-  >"$WORK/build-quit.log" 2>&1 || { cat "$WORK/build-quit.log"; fail "setup-build (quit)"; finish; }
-prefix=$WORK/win7-quit
-fresh_prefix "$BIN/../wine/win7" "$prefix"
-start_setup "$prefix" "$WORK/Quit.exe"
-drive "$prefix" wait "$TITLE" 60 || fail "quit: no wizard"
-for _ in 1 2 3; do drive "$prefix" click "$TITLE" bNext; sleep 0.5; done
 shown=0
 for _ in 1 2; do
   drive "$prefix" wait "$PRODUCT" 20 || break
@@ -240,17 +245,8 @@ expect_eq "quit: Setup.exe ends with the cancelled code" 1 "$SETUP_RC"
 # No disk holds the marker, so the search walks every drive (Z: is the whole
 # file system) until Cancel stops it. Before, Next and Back stayed enabled
 # and the search wrote its result into a page the user had left.
-write_manifest "$WORK/search.toml" '
-[page.install_folder.search]
-scan_drives = true
+start_with_search search 'scan_drives = true
 marker_files = ["anz-no-such-marker.dat"]'
-"$NATIVE/setup-build" "$WORK/search.toml" -o "$WORK/Search.exe" --stub "$BIN/Setup.exe" --helpers "$BIN" \
-  >"$WORK/build-search.log" 2>&1 || { cat "$WORK/build-search.log"; fail "setup-build (search)"; finish; }
-prefix=$WORK/win7-search
-fresh_prefix "$BIN/../wine/win7" "$prefix"
-start_setup "$prefix" "$WORK/Search.exe"
-drive "$prefix" wait "$TITLE" 60 || fail "search: no wizard"
-for _ in 1 2 3; do drive "$prefix" click "$TITLE" bNext; sleep 0.5; done
 searching=
 for _ in $(seq 40); do
   drive "$prefix" dump "$TITLE" >"$dump.search"
