@@ -21,8 +21,8 @@ TempFolder::TempFolder() : path_(TempFolderPath() + "anz-test-" + NewGuidName())
   CreateFolderChain(path_);
 }
 
-TempFolder::~TempFolder() {
-  std::wstring from = GbkToWide(path_);
+void DeleteFolderTree(const std::string& path) {
+  std::wstring from = GbkToWide(path);
   from.push_back(L'\0');  // the list ends with two zeros
   SHFILEOPSTRUCTW op{};
   op.wFunc = FO_DELETE;
@@ -30,5 +30,7 @@ TempFolder::~TempFolder() {
   op.fFlags = FOF_NO_UI;
   SHFileOperationW(&op);
 }
+
+TempFolder::~TempFolder() { DeleteFolderTree(path_); }
 
 }  // namespace anz

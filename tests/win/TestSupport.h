@@ -39,6 +39,9 @@ class ScopedPrompt {
 std::string FileContent(const std::string& path);
 
 // A fresh folder below the temporary folder, removed with its content.
+// Removes a folder and everything below it, if there.
+void DeleteFolderTree(const std::string& path);
+
 class TempFolder {
  public:
   TempFolder();

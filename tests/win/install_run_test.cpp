@@ -77,17 +77,6 @@ int PendingFilesIn(const std::string& folder) {
   return count;
 }
 
-// Removes a folder and everything below it, if there.
-void DeleteFolderTree(const std::string& path) {
-  std::wstring from = GbkToWide(path);
-  from.push_back(L'\0');  // the list ends with two zeros
-  SHFILEOPSTRUCTW op{};
-  op.wFunc = FO_DELETE;
-  op.pFrom = from.c_str();
-  op.fFlags = FOF_NO_UI;
-  SHFileOperationW(&op);
-}
-
 // Records what the run would start, and when: `Before` is asked at each
 // call, so a test can see what existed at that moment.
 class RecordingLauncher : public ProcessLauncher {
