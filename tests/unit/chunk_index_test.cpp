@@ -47,5 +47,21 @@ TEST(ChunkIndex, FindsEveryFileOfALargeTableAndNoOther) {
   EXPECT_TRUE(ChunkIndex(std::vector<ChunkEntry>{}).Find(0).Empty());
 }
 
+// Catches a table sized to the entry count instead of twice it: with a
+// power-of-two count of distinct files every slot is then taken, and the
+// probe for a missing file never ends (ctest gives each test a time limit,
+// so the hang fails the run instead of stalling it).
+TEST(ChunkIndex, MissesInTablesOfAPowerOfTwoFiles) {
+  for (std::uint32_t count : {16u, 32u, 64u}) {
+    std::vector<ChunkEntry> table;
+    for (std::uint32_t i = 0; i < count; ++i) table.push_back({i * 7 + 1, 1, 0, i, 1});
+    const ChunkIndex index(table);
+    for (std::uint32_t i = 0; i < count; ++i)
+      EXPECT_EQ(Positions(index, i * 7 + 1), std::vector<std::uint32_t>{i}) << count << " files, file " << i;
+    for (std::uint32_t absent : {0u, 2u, count * 7 + 1, 0xFFFFFFFFu})
+      EXPECT_TRUE(index.Find(absent).Empty()) << count << " files, absent " << absent;
+  }
+}
+
 }  // namespace
 }  // namespace anz

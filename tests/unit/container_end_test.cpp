@@ -35,6 +35,24 @@ Bytes MinimalProgram(std::uint32_t directories = 16) {
   return b;
 }
 
+// The headers of a PE32+ (64-bit) program: its optional header is 240 bytes,
+// the count of data directories sits at 108 instead of 92 and the
+// directories follow it at 112.
+constexpr std::size_t kDirectories64 = kOptional + 112;
+Bytes MinimalProgram64() {
+  Bytes b(kOptional + 240, 0);
+  b[0] = 'M';
+  b[1] = 'Z';
+  Put32(b, 0x3C, kPe);
+  b[kPe] = 'P';
+  b[kPe + 1] = 'E';
+  b[kPe + 20] = 240;  // SizeOfOptionalHeader
+  b[kOptional] = 0x0B;
+  b[kOptional + 1] = 0x02;  // PE32+
+  Put32(b, kOptional + 108, 16);
+  return b;
+}
+
 PackageContent SmallPackage() {
   PackageContent content;
   content.Mode = CompressMode::Stored;
@@ -115,6 +133,36 @@ TEST(ContainerEnd, ZeroToSevenZeroBytesOfPaddingBeforeTheTable) {
     ContainerContent content = ReadContainer(container);
     EXPECT_TRUE(content.HasPackage);
     EXPECT_EQ(content.Header.Config, Bytes(40, 'c')) << padding << " bytes of padding";
+  }
+}
+
+// Signed programs whose table must be found: a PE32+ image keeps its data
+// directories at another offset, and a table of exactly its 8-byte head is
+// the smallest one allowed.
+TEST(ContainerEnd, FindsTheTableOfEverySignedProgramShape) {
+  struct Shape {
+    const char* name;  // the fault that missing it would be
+    Bytes program;
+    std::size_t directories;
+    std::uint32_t tableSize;
+  };
+  const Shape shapes[] = {
+      {"PE32 with a usual table", MinimalProgram(), kDirectories, 24},
+      {"PE32 with a table of exactly its 8-byte head", MinimalProgram(), kDirectories, 8},
+      {"PE32+ read at the PE32 offsets", MinimalProgram64(), kDirectories64, 24},
+  };
+  for (const Shape& shape : shapes) {
+    Bytes setup = WriteSelfContained(shape.program, SmallPackage());
+    const std::size_t packageEnd = setup.size();
+    const auto offset = static_cast<std::uint32_t>(setup.size());
+    setup.resize(setup.size() + shape.tableSize, 0x5A);
+    Put32(setup, shape.directories + 4 * 8, offset);
+    Put32(setup, shape.directories + 4 * 8 + 4, shape.tableSize);
+    try {
+      EXPECT_EQ(ContainerEnd(MemorySource(setup)), packageEnd) << shape.name;
+    } catch (const FormatError& e) {
+      ADD_FAILURE() << shape.name << ": refused: " << e.what();
+    }
   }
 }
 

@@ -39,6 +39,8 @@ TEST(ParseRunSwitches, TableOfCommandLines) {
        false, false, "C:\\q r", nullptr, {}, 1},
       {"/D= quoted whole, as callers quote an argument with blanks", "setup.exe /S \"/D=C:\\Some Folder\\x\"",
        false, true, false, false, false, "C:\\Some Folder\\x", nullptr, {}, 2},
+      {"text after a quoted-whole /D= is part of the folder", "setup.exe \"/D=C:\\Some\" Folder", false, false,
+       false, false, false, "C:\\Some Folder", nullptr, {}, 1},
       {"an empty /D= is still given", "setup.exe /D=", false, false, false, false, false, "", nullptr, {}, 1},
       {"/LOG= quoted with blanks", "setup.exe \"/LOG=C:\\my logs\\a.log\" /S", false, true, false, false, false,
        nullptr, "C:\\my logs\\a.log", {}, 2},

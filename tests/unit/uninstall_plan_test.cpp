@@ -195,6 +195,28 @@ TEST(RemovalPlan, RegistryEntriesDefaultValueRootsAndDuplicates) {
   }
 }
 
+// The registry ignores the letter case of value names: "Path" and "PATH"
+// under one key are one value, removed in one step, while the same name
+// under another key is a value of its own.
+TEST(RemovalPlan, ValueNamesDifferingOnlyInLetterCaseAreOneValue) {
+  UninstallData data;
+  data.Header.ProductGuid = "{G}";
+  data.RegistryEntries = {
+      {"x\\HKEY_CURRENT_USER\\Environment\\Demo", "Path"},
+      {"x\\HKEY_CURRENT_USER\\Environment\\Demo", "PATH"},
+      {"x\\HKEY_CURRENT_USER\\Environment\\Demo", "path"},
+      {"x\\HKEY_CURRENT_USER\\Environment\\Other", "PATH"},
+  };
+  std::vector<std::string> values;
+  for (const std::string& line : Describe(BuildRemovalPlan(data, Inputs())))
+    if (line.rfind("value", 0) == 0) values.push_back(line);
+  const std::vector<std::string> expected = {
+      "value HKEY_CURRENT_USER\\Environment\\Other (PATH)",
+      "value HKEY_CURRENT_USER\\Environment\\Demo (path)",
+  };
+  EXPECT_EQ(values, expected);
+}
+
 // Setup.exe writes and Uninstall.exe removes through these same routines: a
 // difference between the two would remove someone else's value (a "@" read
 // as the default value on one side and as a literal name on the other) and
