@@ -30,5 +30,10 @@ endif()
 install(TARGETS setup-build setup-inspect RUNTIME DESTINATION ${anz_bin_dir})
 install(FILES ${anz_runtime_files} DESTINATION ${anz_runtime_dir})
 install(FILES README.md DESTINATION ${anz_doc_dir})
+# The licence and the third-party notices: at the Windows archive's top
+# level; the Debian package carries them in its copyright file instead.
+if(WIN32)
+  install(FILES LICENSE THIRD-PARTY-NOTICES DESTINATION ${anz_doc_dir})
+endif()
 install(DIRECTORY docs/ DESTINATION ${anz_doc_dir}/docs PATTERN man EXCLUDE)
 install(DIRECTORY examples DESTINATION ${anz_doc_dir})

@@ -40,8 +40,35 @@ for f in /usr/bin/setup-build /usr/bin/setup-inspect /usr/share/man/man1/setup-b
   grep -qxF "$f" "$WORK/contents.txt" || fail "the package lacks $f"
 done
 
+# What Debian requires of a package and a licence requires of a copy: the
+# copyright file naming our licence and the third-party code, a changelog
+# with this version, an address for reports, osslsigncode recommended for
+# signing, and no Windows file marked executable.
+for f in /usr/share/doc/anzhuang/copyright /usr/share/doc/anzhuang/changelog.gz; do
+  grep -qxF "$f" "$WORK/contents.txt" || fail "the package lacks $f"
+done
+expect_eq "the package's Recommends" "osslsigncode" "$(dpkg-deb -f "$deb" Recommends)"
+case "$(dpkg-deb -f "$deb" Maintainer)" in
+  *@localhost*|*@localhost.*|"") fail "the maintainer's address is no address: $(dpkg-deb -f "$deb" Maintainer)" ;;
+esac
+windows_exec=$(dpkg-deb -c "$deb" | awk '$1 ~ /x/ && $6 ~ /\.(exe|dll)$/ {print $6}')
+expect_eq "Windows files with the executable bit in the .deb" "" "$windows_exec"
+if command -v lintian >/dev/null; then
+  # Errors and warnings only: informational tags are advice, not faults.
+  lintian --fail-on error,warning "$deb" >"$WORK/lintian.log" 2>&1 ||
+    { cat "$WORK/lintian.log"; fail "lintian finds errors or warnings in the .deb"; }
+else
+  echo "lintian is not installed: the .deb is not checked by it"
+fi
+
 scratch=$WORK/root
 dpkg -x "$deb" "$scratch"
+zcat "$scratch/usr/share/doc/anzhuang/changelog.gz" | head -1 | grep -qF "anzhuang ($version)" ||
+  fail "the changelog's newest entry is not $version"
+grep -q '^License: Zlib' "$scratch/usr/share/doc/anzhuang/copyright" || fail "the copyright file names no zlib licence"
+for third in zlib "LZMA SDK" "toml++" CLI11; do
+  grep -qF "$third" "$scratch/usr/share/doc/anzhuang/copyright" || fail "the copyright file does not name $third"
+done
 for f in Setup.exe Uninstall.exe unpack.dll codec.dll music.dll; do
   cmp -s "$scratch/usr/share/anzhuang/runtime/$f" "$ROOT/build/win32/bin/$f" ||
     fail "the packaged $f is not the shipped 32-bit build's"
@@ -75,6 +102,11 @@ prefix=$WORK/prefix
 # A copy of the build's ready-made prefix when there is one; wine-run makes one otherwise.
 if [ -d "$ROOT/build/win64/wine/win7" ]; then fresh_prefix "$ROOT/build/win64/wine/win7" "$prefix"; fi
 trap 'WINEPREFIX=$prefix /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true' EXIT
+# The archive's licence and notices at its top level, as the tree has them.
+for f in LICENSE THIRD-PARTY-NOTICES; do
+  unzip -p "$zip" "anzhuang-$version-windows-x64/$f" | cmp -s - "$ROOT/$f" ||
+    fail "the Windows archive lacks $f at its top level"
+done
 unzip -q "$zip" -d "$prefix/drive_c"
 tools="C:\\anzhuang-$version-windows-x64"
 mkdir -p "$prefix/drive_c/work"
