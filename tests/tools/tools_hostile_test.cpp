@@ -15,6 +15,7 @@
 #include "inspect/InspectCommands.h"
 #include "inspect/InstallerManifest.h"
 #include "inspect/PackageFile.h"
+#include "inspect/UninstallLog.h"
 #include "text/Encoding.h"
 
 namespace anz::tools::test {
@@ -120,6 +121,20 @@ TEST(HostileList, ControlCharactersArePrintedAsQuestionMarks) {
   for (char c : text)
     EXPECT_TRUE(c == '\n' || c == '\t' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F))
         << "control byte " << int(c) << " in:\n" << text;
+}
+
+// The uninstall data file names what the setup installed; its texts are
+// printed the same way.
+TEST(HostileList, TheUninstallLogPrintsNoControlCharacter) {
+  UninstallData data;
+  data.Header.ProductName = "name\x1b]0;x\x07";
+  data.FileEntries = {{"C:\\a\nfolder C:\\b\r", kUnsFile, 0}};
+  data.RegistryEntries = {{"HKEY_CURRENT_USER\\x\x1b[2J", "v\x7f"}};
+  std::ostringstream out;
+  PrintUninstallLog(data, out);
+  EXPECT_EQ(out.str(),
+            "product: name?]0;x?  guid \nfiles and folders (1):\n  file   C:\\a?folder C:\\b?\n"
+            "registry entries (1):\n  HKEY_CURRENT_USER\\x?[2J  v?\n");
 }
 
 TEST(PrintableText, ReplacesEveryControlButTab) {
