@@ -17,7 +17,7 @@ void RefuseSeveralLanguages(HMODULE module) {
   int count = 0;
   // It fails only when there is no such resource, which FindResourceW then reports.
   EnumResourceLanguagesW(module, L"RCDATA", L"MEDIA", CountLanguage, reinterpret_cast<LONG_PTR>(&count));
-  if (count > 1) Raise(FormatError("package: the MEDIA resource is there in " + std::to_string(count) + " languages"));
+  if (count > 1) Raise(FormatError("package: the MEDIA resource is there in more than one language"));
 }
 
 OutputFile* openOutputs = nullptr;

@@ -254,7 +254,7 @@ TEST_F(PackageReaderTest, AMediaResourceInTwoLanguagesIsADamagedPackage) {
       wizard.LoadPackage(nullptr, nullptr, nullptr);
       ADD_FAILURE() << "two languages were accepted";
     } catch (const std::exception& e) {
-      EXPECT_NE(std::string(e.what()).find("the MEDIA resource is there in 2 languages"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("the MEDIA resource is there in more than one language"), std::string::npos) << e.what();
     }
   }
   ProcessTempFiles().DeleteAll();

@@ -25,7 +25,7 @@ bool TrailerEndsHeaderBlock(const ByteSource& file, std::uint64_t at) {
 }  // namespace
 
 CertificateTable FindCertificateTable(const ByteSource& file) {
-  const std::optional<PeImage> pe = ReadPeImage(file);
+  const std::optional<PeImage> pe = ReadPeHeaders(file);
   if (!pe) return {};
   const PeDirectory table = pe->Directory(kPeCertificateDirectory);
   return {table.Address, table.Size};  // a file offset, unlike the other directories

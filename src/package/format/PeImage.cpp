@@ -5,16 +5,17 @@
 namespace anz {
 namespace {
 
-std::uint32_t Field(const ByteSource& file, std::uint64_t at, std::size_t n) {
-  std::uint8_t b[4] = {};
-  if (!file.Contains(at, n)) Raise(FormatError("program: a header field lies outside the file"));
-  file.ReadAt(at, b, n);
-  std::uint32_t value = 0;
-  for (std::size_t i = n; i-- > 0;) value = value << 8 | b[i];
-  return value;
+std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
-std::uint16_t U16(const ByteSource& file, std::uint64_t at) { return static_cast<std::uint16_t>(Field(file, at, 2)); }
-std::uint32_t U32(const ByteSource& file, std::uint64_t at) { return Field(file, at, 4); }
+
+// Reads `n` bytes at `at` when the file holds them.
+bool ReadIfThere(const ByteSource& file, std::uint64_t at, std::uint8_t* out, std::size_t n) {
+  if (!file.Contains(at, n)) return false;
+  file.ReadAt(at, out, n);
+  return true;
+}
 
 std::string Hex(std::uint32_t value) {
   static const char digits[] = "0123456789ABCDEF";
@@ -23,46 +24,58 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
-// The headers, or empty with `why` set when the file is no PE program.
+// The headers up to the data directories, or empty with `why` set when the
+// file is no PE program. Each part is read whole once its place is checked
+// against the file.
 std::optional<PeImage> Read(const ByteSource& file, const char*& why) {
-  if (!file.Contains(0, 64) || U16(file, 0) != 0x5A4D) {  // "MZ"
+  std::uint8_t dos[64];
+  if (!ReadIfThere(file, 0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') {
     why = "program: no MZ header";
     return std::nullopt;
   }
   PeImage pe;
   pe.FileSize = file.Size();
-  pe.FileHeader = U32(file, 0x3C);
-  if (!file.Contains(pe.FileHeader, 24) || U32(file, pe.FileHeader) != 0x00004550) {  // "PE\0\0"
+  pe.FileHeader = Le32(dos + 0x3C);
+  std::uint8_t head[24];
+  if (!ReadIfThere(file, pe.FileHeader, head, sizeof head) || Le32(head) != 0x00004550) {  // "PE\0\0"
     why = "program: no PE header";
     return std::nullopt;
   }
-  const std::uint16_t sectionCount = U16(file, pe.FileHeader + 6);
-  const std::uint16_t optionalSize = U16(file, pe.FileHeader + 20);
-  pe.Optional = pe.FileHeader + 24;
-  const std::uint16_t magic = U16(file, pe.Optional);
+  pe.SectionCount = Le16(head + 6);
+  const std::uint16_t optionalSize = Le16(head + 20);
+  pe.Optional = pe.FileHeader + sizeof head;
+  // The optional header as far as its sixteenth data directory.
+  std::uint8_t optional[112 + 16 * 8] = {};
+  if (!file.Contains(pe.Optional, optionalSize))
+    Raise(FormatError("program: its optional header runs past the end of the file"));
+  file.ReadAt(pe.Optional, optional, optionalSize < sizeof optional ? optionalSize : sizeof optional);
+  const std::uint16_t magic = Le16(optional);
   if (magic != 0x10B && magic != 0x20B) Raise(FormatError("program: unknown optional header"));
-  const bool wide = magic == 0x20B;
-  const std::uint64_t fixedPart = wide ? 112 : 96;  // up to the data directories
+  const std::uint32_t fixedPart = magic == 0x20B ? 112 : 96;  // up to the data directories
   if (optionalSize < fixedPart) Raise(FormatError("program: the optional header is too short"));
-  pe.SectionAlignment = U32(file, pe.Optional + 32);
-  pe.FileAlignment = U32(file, pe.Optional + 36);
-  pe.SizeOfHeaders = U32(file, pe.Optional + 60);
+  pe.SectionAlignment = Le32(optional + 32);
+  pe.FileAlignment = Le32(optional + 36);
+  pe.SizeOfHeaders = Le32(optional + 60);
   pe.Directories = pe.Optional + fixedPart;
-  const std::uint64_t declared = U32(file, pe.Optional + (wide ? 108 : 92));
-  const std::uint64_t held = (optionalSize - fixedPart) / 8;  // the loader reads no directory beyond its header
-  pe.DirectoryCount = static_cast<std::uint32_t>(declared < held ? declared : held);
-  for (std::uint32_t i = 0; i < pe.DirectoryCount && i < 16; ++i)
-    pe.DirectoryEntries.push_back({U32(file, pe.DirectoryAt(static_cast<int>(i))),
-                                   U32(file, pe.DirectoryAt(static_cast<int>(i)) + 4)});
+  // The loader reads no directory beyond the header, nor beyond the count it declares.
+  std::uint32_t count = Le32(optional + fixedPart - 4);
+  if (count > (optionalSize - fixedPart) / 8u) count = (optionalSize - fixedPart) / 8u;
+  pe.DirectoryCount = count;
+  for (std::uint32_t i = 0; i < count && i < 16; ++i)
+    pe.DirectoryEntries[i] = {Le32(optional + fixedPart + 8 * i), Le32(optional + fixedPart + 8 * i + 4)};
   pe.SectionTable = pe.Optional + optionalSize;
-  if (!file.Contains(pe.SectionTable, 40ull * sectionCount))
-    Raise(FormatError("program: its section table runs past the end of the file"));
-  pe.Sections.reserve(sectionCount);
-  for (std::uint16_t i = 0; i < sectionCount; ++i) {
-    const std::uint64_t at = pe.SectionTable + 40ull * i;
-    pe.Sections.push_back({at, U32(file, at + 8), U32(file, at + 12), U32(file, at + 16), U32(file, at + 20)});
-  }
   return pe;
+}
+
+void ReadSectionTable(const ByteSource& file, PeImage& pe) {
+  if (!file.Contains(pe.SectionTable, 40ull * pe.SectionCount))
+    Raise(FormatError("program: its section table runs past the end of the file"));
+  const std::vector<std::uint8_t> table = file.ReadBytes(pe.SectionTable, 40u * pe.SectionCount);
+  pe.Sections.resize(pe.SectionCount);
+  for (std::uint16_t i = 0; i < pe.SectionCount; ++i) {
+    const std::uint8_t* h = table.data() + 40u * i;
+    pe.Sections[i] = {pe.SectionTable + 40ull * i, Le32(h + 8), Le32(h + 12), Le32(h + 16), Le32(h + 20)};
+  }
 }
 
 }  // namespace
@@ -88,15 +101,22 @@ std::uint64_t PeImage::FileOffsetOf(std::uint32_t rva, std::uint64_t size) const
   return offset;
 }
 
-std::optional<PeImage> ReadPeImage(const ByteSource& file) {
+std::optional<PeImage> ReadPeHeaders(const ByteSource& file) {
   const char* why = nullptr;
   return Read(file, why);
+}
+
+std::optional<PeImage> ReadPeImage(const ByteSource& file) {
+  std::optional<PeImage> pe = ReadPeHeaders(file);
+  if (pe) ReadSectionTable(file, *pe);
+  return pe;
 }
 
 PeImage RequirePeImage(const ByteSource& file) {
   const char* why = nullptr;
   std::optional<PeImage> pe = Read(file, why);
   if (!pe) Raise(FormatError(why));
+  ReadSectionTable(file, *pe);
   return std::move(*pe);
 }
 

@@ -33,14 +33,15 @@ struct PeImage {
   std::uint64_t Directories = 0;     // the file offset of data directory 0
   std::uint32_t DirectoryCount = 0;  // the directories the header declares and holds
   std::uint64_t SectionTable = 0;
-  std::vector<PeSection> Sections;
-  std::vector<PeDirectory> DirectoryEntries;
+  std::uint16_t SectionCount = 0;
+  std::vector<PeSection> Sections;  // empty as ReadPeHeaders leaves it
+  PeDirectory DirectoryEntries[16] = {};  // the first DirectoryCount (at most 16) as read
 
   std::uint64_t DirectoryAt(int index) const { return Directories + 8ull * static_cast<unsigned>(index); }
   // Zero when the header declares fewer directories.
   PeDirectory Directory(int index) const {
-    return static_cast<std::size_t>(index) < DirectoryEntries.size() ? DirectoryEntries[static_cast<std::size_t>(index)]
-                                                                     : PeDirectory{};
+    return index >= 0 && index < 16 && static_cast<std::uint32_t>(index) < DirectoryCount ? DirectoryEntries[index]
+                                                                                           : PeDirectory{};
   }
 
   // The section whose addresses hold `rva`, or nullptr.
@@ -53,11 +54,14 @@ struct PeImage {
   std::uint64_t FileOffsetOf(std::uint32_t rva, std::uint64_t size) const;
 };
 
-// The headers of `file`; empty when the file does not begin as a PE program
-// (no "MZ" header, no "PE\0\0" where it points). Throws FormatError when the
-// optional header is of an unknown kind or too short, or the section table
-// runs past the end of the file.
+// The headers of `file` with its section table; empty when the file does
+// not begin as a PE program (no "MZ" header, no "PE\0\0" where it points).
+// Throws FormatError when the optional header is of an unknown kind, too
+// short or runs past the end of the file, or the section table does.
 std::optional<PeImage> ReadPeImage(const ByteSource& file);
+// The same without the section table: the data directories are all that
+// Setup.exe needs to find its certificate table.
+std::optional<PeImage> ReadPeHeaders(const ByteSource& file);
 // The same for a file that must be a PE program: throws FormatError
 // ("program: no MZ header", "program: no PE header") where ReadPeImage
 // gives nothing.
