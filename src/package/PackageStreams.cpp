@@ -5,6 +5,21 @@ namespace {
 
 HRSRC FindMediaResource(HMODULE module) { return FindResourceW(module, L"MEDIA", L"RCDATA"); }
 
+BOOL CALLBACK CountLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD, LONG_PTR count) {
+  ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+// Windows picks among several languages by the user's, so the package that
+// installs would depend on the machine, and the inspector could not say
+// which one: no builder writes more than one.
+void RefuseSeveralLanguages(HMODULE module) {
+  int count = 0;
+  // It fails only when there is no such resource, which FindResourceW then reports.
+  EnumResourceLanguagesW(module, L"RCDATA", L"MEDIA", CountLanguage, reinterpret_cast<LONG_PTR>(&count));
+  if (count > 1) Raise(FormatError("package: the MEDIA resource is there in more than one language"));
+}
+
 OutputFile* openOutputs = nullptr;
 
 }  // namespace
@@ -29,6 +44,7 @@ void OutputFile::CloseAll() {
 bool HasMediaResource(HMODULE module) { return FindMediaResource(module) != nullptr; }
 
 std::unique_ptr<ByteSource> OpenMediaResource(HMODULE module) {
+  RefuseSeveralLanguages(module);
   HRSRC resource = FindMediaResource(module);
   HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
   const void* data = loaded ? LockResource(loaded) : nullptr;

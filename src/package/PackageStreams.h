@@ -17,7 +17,8 @@ namespace anz {
 // The resource "MEDIA" whose type is the type name "RCDATA" (a string, not
 // the numeric RT_RCDATA). `module` nullptr means the running executable.
 bool HasMediaResource(HMODULE module);
-// Its bytes; throws FormatError when the resource is missing.
+// Its bytes; throws FormatError when the resource is missing or there in
+// more than one language.
 std::unique_ptr<ByteSource> OpenMediaResource(HMODULE module);
 
 // A file created anew (an existing one is truncated). Raises FileError

@@ -155,9 +155,10 @@ class PackageReaderTest : public ::testing::Test {
   }
 
   // A copy of this program carrying `container` as resource "MEDIA", of the
-  // string type "RCDATA" or of the numeric RT_RCDATA; loaded as data and
-  // handed to the wizard as the module to search.
-  void UseResourceModule(TCustomInstallWizard& wizard, const Bytes& container, bool stringType) {
+  // string type "RCDATA" or of the numeric RT_RCDATA, in each of `languages`;
+  // loaded as data and handed to the wizard as the module to search.
+  void UseResourceModule(TCustomInstallWizard& wizard, const Bytes& container, bool stringType,
+                         const std::vector<WORD>& languages = {MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)}) {
     std::string copy = dir_.Path() + (stringType ? "\\string-type.exe" : "\\numeric-type.exe");
     if (module_) FreeLibrary(module_);  // it may hold the file about to be replaced
     module_ = nullptr;
@@ -165,8 +166,9 @@ class PackageReaderTest : public ::testing::Test {
     HANDLE update = BeginUpdateResourceW(GbkToWide(copy).c_str(), FALSE);
     ASSERT_NE(update, nullptr);
     LPCWSTR type = stringType ? L"RCDATA" : MAKEINTRESOURCEW(10);
-    ASSERT_TRUE(UpdateResourceW(update, type, L"MEDIA", MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
-                                const_cast<std::uint8_t*>(container.data()), DWORD(container.size())));
+    for (WORD language : languages)
+      ASSERT_TRUE(UpdateResourceW(update, type, L"MEDIA", language, const_cast<std::uint8_t*>(container.data()),
+                                  DWORD(container.size())));
     ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
     module_ = LoadLibraryExW(GbkToWide(copy).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module_, nullptr);
@@ -235,6 +237,32 @@ TEST_F(PackageReaderTest, MediaWinsOverTheResourceWhichWinsOverTheExecutable) {
     EXPECT_TRUE(wizard.HasMediaPackage());
     wizard.LoadPackage(nullptr, nullptr, nullptr);
     EXPECT_EQ(wizard.CompileInfo().GetValue("", "来源"), "介质");
+  }
+}
+
+// Windows chooses among a resource's languages by the user's: with two, the
+// package that installs would depend on the machine, and setup-inspect
+// could not say which. A damaged package, refused before anything is read.
+TEST_F(PackageReaderTest, AMediaResourceInTwoLanguagesIsADamagedPackage) {
+  PackageBuilder resource(CompressMode::Zlib);
+  const Bytes container = WriteResourceContainer(Labelled(resource, "资源"));
+  {
+    TCustomInstallWizard wizard;
+    UseResourceModule(wizard, container, true,
+                      {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)});
+    try {
+      wizard.LoadPackage(nullptr, nullptr, nullptr);
+      ADD_FAILURE() << "two languages were accepted";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("the MEDIA resource is there in more than one language"), std::string::npos) << e.what();
+    }
+  }
+  ProcessTempFiles().DeleteAll();
+  {
+    TCustomInstallWizard wizard;  // one language, not the neutral one: read as before
+    UseResourceModule(wizard, container, true, {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)});
+    wizard.LoadPackage(nullptr, nullptr, nullptr);
+    EXPECT_EQ(wizard.CompileInfo().GetValue("", "来源"), "资源");
   }
 }
 

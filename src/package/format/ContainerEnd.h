@@ -14,7 +14,8 @@ namespace anz {
 
 // The certificate table entry of a PE program (data directory 4: a file
 // offset and a size). Both zero when the file is no PE program, has too few
-// data directories, or is not signed.
+// data directories, or is not signed. FindCertificateTable throws
+// FormatError when the program's headers are damaged (ReadPeHeaders).
 struct CertificateTable {
   std::uint32_t Offset = 0;
   std::uint32_t Size = 0;
