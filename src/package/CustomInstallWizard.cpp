@@ -21,8 +21,22 @@ ProcessPaths& Paths() {
 TCustomInstallWizard::TCustomInstallWizard() : zipDll_(std::make_unique<TZipDLL>()) {}
 TCustomInstallWizard::~TCustomInstallWizard() = default;
 
+// Files beside a program that carries its own package are not its package:
+// a "_Setup.dat" planted beside a signed setup must not stand in for what the
+// signature covers. Only a bare setup program takes its package from there.
 bool TCustomInstallWizard::HasMediaPackage() const {
-  return FileExists(Paths().ExeFolder + kMediaPackageName);
+  return !CarriesOwnPackage() && FileExists(Paths().ExeFolder + kMediaPackageName);
+}
+
+// A program file that cannot be read carries nothing that could be loaded.
+bool TCustomInstallWizard::CarriesOwnPackage() const {
+  if (carriesOwnPackage_ < 0) {
+    File program;
+    unsigned long error = 0;
+    carriesOwnPackage_ = HasMediaResource() || (File::TryOpenForReading(Paths().ExePath, program, error) &&
+                                                 CarriesPackage(FileSource(std::move(program))));
+  }
+  return carriesOwnPackage_ != 0;
 }
 
 bool TCustomInstallWizard::HasMediaResource() const { return anz::HasMediaResource(resourceModule_); }
@@ -44,17 +58,74 @@ std::unique_ptr<ByteSource> TCustomInstallWizard::OpenProgramContainer() const {
   return std::make_unique<ProgramContainer>(std::make_unique<FileSource>(Paths().ExePath));
 }
 
+namespace {
+
+// A volume held open by the reader, lent to the caller.
+class SharedSource : public ByteSource {
+ public:
+  explicit SharedSource(std::shared_ptr<const ByteSource> source) : source_(std::move(source)) {}
+  std::uint64_t Size() const override { return source_->Size(); }
+  void ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override {
+    source_->ReadAt(offset, out, n);
+  }
+  bool TryReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override {
+    return source_->TryReadAt(offset, out, n);
+  }
+
+ private:
+  std::shared_ptr<const ByteSource> source_;
+};
+
+}  // namespace
+
+const MediaDigests* TCustomInstallWizard::CarriedDigests() const {
+  if (!digestsLoaded_) {
+    digests_ = LoadMediaDigests(resourceModule_);
+    digestsLoaded_ = true;
+  }
+  return digests_.get();
+}
+
+// A media file the program vouches for is held open while it is checked and
+// read, so that it cannot change in between.
+std::unique_ptr<FileSource> TCustomInstallWizard::OpenMediaFile(const std::string& path) const {
+  if (!CarriedDigests()) return std::make_unique<FileSource>(path);
+  return std::make_unique<FileSource>(File::OpenHeldForReading(path));
+}
+
 std::unique_ptr<ByteSource> TCustomInstallWizard::OpenPackage() const {
-  if (HasMediaPackage()) return std::make_unique<FileSource>(Paths().ExeFolder + kMediaPackageName);
+  if (HasMediaPackage()) {
+    std::unique_ptr<FileSource> package = OpenMediaFile(Paths().ExeFolder + kMediaPackageName);
+    if (const MediaDigests* digests = CarriedDigests()) CheckDigest(*package, &digests->SetupDat, kMediaPackageName);
+    return package;
+  }
   if (HasMediaResource()) return OpenMediaResource(resourceModule_);
   return OpenProgramContainer();
 }
 
+// A checked volume stays open until another is asked for (or
+// ReleaseVolume): each chunk opens its volume anew, and checking it again
+// for each would read the volume once per file.
 std::unique_ptr<ByteSource> TCustomInstallWizard::OpenVolume(std::uint32_t volume) const {
-  if (HasMediaPackage()) return std::make_unique<FileSource>(Paths().MediaFolder + VolumeFileName(volume));
+  if (HasMediaPackage()) {
+    const std::string name = VolumeFileName(volume);
+    const MediaDigests* digests = CarriedDigests();
+    if (!digests) return OpenMediaFile(Paths().MediaFolder + name);
+    if (!heldVolume_ || heldVolumeNumber_ != volume) {
+      ReleaseVolume();
+      std::shared_ptr<FileSource> held = OpenMediaFile(Paths().MediaFolder + name);
+      const std::size_t at = volume - std::size_t(1);  // volume 0 has none
+      CheckDigest(*held, at < digests->Volumes.size() ? &digests->Volumes[at] : nullptr, name);
+      heldVolume_ = std::move(held);
+      heldVolumeNumber_ = volume;
+    }
+    return std::make_unique<SharedSource>(heldVolume_);
+  }
   if (HasMediaResource()) return OpenMediaResource(resourceModule_);
   return OpenProgramContainer();
 }
+
+void TCustomInstallWizard::ReleaseVolume() const { heldVolume_.reset(); }
 
 void TCustomInstallWizard::LoadPackage(const Callback& onChooseLanguage, const Callback& onShowLoading,
                                        const Callback& onCloseLoading) {

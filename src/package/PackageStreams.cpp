@@ -3,7 +3,15 @@
 namespace anz {
 namespace {
 
-HRSRC FindMediaResource(HMODULE module) { return FindResourceW(module, L"MEDIA", L"RCDATA"); }
+HRSRC FindMediaResource(HMODULE module, const wchar_t* name = L"MEDIA") {
+  return FindResourceW(module, name, L"RCDATA");
+}
+
+// The data belongs to the module and lives as long as it stays loaded.
+const std::uint8_t* ResourceData(HMODULE module, HRSRC resource) {
+  HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
+  return static_cast<const std::uint8_t*>(loaded ? LockResource(loaded) : nullptr);
+}
 
 OutputFile* openOutputs = nullptr;
 
@@ -30,12 +38,17 @@ bool HasMediaResource(HMODULE module) { return FindMediaResource(module) != null
 
 std::unique_ptr<ByteSource> OpenMediaResource(HMODULE module) {
   HRSRC resource = FindMediaResource(module);
-  HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
-  const void* data = loaded ? LockResource(loaded) : nullptr;
+  const std::uint8_t* data = ResourceData(module, resource);
   if (!data) Raise(FormatError("package: the MEDIA resource cannot be loaded"));
-  // The data belongs to the module and lives as long as it stays loaded.
-  return std::make_unique<MemorySource>(static_cast<const std::uint8_t*>(data),
-                                          SizeofResource(module, resource));
+  return std::make_unique<MemorySource>(data, SizeofResource(module, resource));
+}
+
+std::unique_ptr<MediaDigests> LoadMediaDigests(HMODULE module) {
+  HRSRC resource = FindMediaResource(module, reinterpret_cast<const wchar_t*>(kMediaDigestsResource));
+  if (!resource) return nullptr;
+  const std::uint8_t* data = ResourceData(module, resource);
+  if (!data) Raise(FormatError("package: the media digests cannot be loaded"));
+  return std::make_unique<MediaDigests>(MediaDigests::Load(data, SizeofResource(module, resource)));
 }
 
 void WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

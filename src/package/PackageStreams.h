@@ -11,6 +11,7 @@
 
 #include "base/ByteSource.h"
 #include "base/File.h"
+#include "package/format/MediaDigests.h"
 
 namespace anz {
 
@@ -19,6 +20,10 @@ namespace anz {
 bool HasMediaResource(HMODULE module);
 // Its bytes; throws FormatError when the resource is missing.
 std::unique_ptr<ByteSource> OpenMediaResource(HMODULE module);
+// The digests of the media files the module carries (resource
+// "MEDIASHA256" of the string type "RCDATA"); nullptr when it carries none.
+// Throws FormatError when they are damaged.
+std::unique_ptr<MediaDigests> LoadMediaDigests(HMODULE module);
 
 // A file created anew (an existing one is truncated). Raises FileError
 // naming the path when it cannot be created or written.
