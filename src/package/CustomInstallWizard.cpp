@@ -58,26 +58,6 @@ std::unique_ptr<ByteSource> TCustomInstallWizard::OpenProgramContainer() const {
   return std::make_unique<ProgramContainer>(std::make_unique<FileSource>(Paths().ExePath));
 }
 
-namespace {
-
-// A volume held open by the reader, lent to the caller.
-class SharedSource : public ByteSource {
- public:
-  explicit SharedSource(std::shared_ptr<const ByteSource> source) : source_(std::move(source)) {}
-  std::uint64_t Size() const override { return source_->Size(); }
-  void ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override {
-    source_->ReadAt(offset, out, n);
-  }
-  bool TryReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override {
-    return source_->TryReadAt(offset, out, n);
-  }
-
- private:
-  std::shared_ptr<const ByteSource> source_;
-};
-
-}  // namespace
-
 const MediaDigests* TCustomInstallWizard::CarriedDigests() const {
   if (!digestsLoaded_) {
     digests_ = LoadMediaDigests(resourceModule_);
@@ -103,23 +83,21 @@ std::unique_ptr<ByteSource> TCustomInstallWizard::OpenPackage() const {
   return OpenProgramContainer();
 }
 
-// A checked volume stays open until another is asked for (or
-// ReleaseVolume): each chunk opens its volume anew, and checking it again
-// for each would read the volume once per file.
+// A checked volume stays held (open without write sharing) until another
+// is asked for, or ReleaseVolume: each chunk opens its volume anew, and
+// checking it again for each would read the volume once per file.
 std::unique_ptr<ByteSource> TCustomInstallWizard::OpenVolume(std::uint32_t volume) const {
   if (HasMediaPackage()) {
-    const std::string name = VolumeFileName(volume);
+    const std::string path = Paths().MediaFolder + VolumeFileName(volume);
     const MediaDigests* digests = CarriedDigests();
-    if (!digests) return OpenMediaFile(Paths().MediaFolder + name);
-    if (!heldVolume_ || heldVolumeNumber_ != volume) {
+    if (digests && (!heldVolume_ || heldVolumeNumber_ != volume)) {
       ReleaseVolume();
-      std::shared_ptr<FileSource> held = OpenMediaFile(Paths().MediaFolder + name);
-      const std::size_t at = volume - std::size_t(1);  // volume 0 has none
-      CheckDigest(*held, at < digests->Volumes.size() ? &digests->Volumes[at] : nullptr, name);
+      std::unique_ptr<FileSource> held = OpenMediaFile(path);
+      CheckDigest(*held, digests->OfVolume(volume), VolumeFileName(volume));
       heldVolume_ = std::move(held);
       heldVolumeNumber_ = volume;
     }
-    return std::make_unique<SharedSource>(heldVolume_);
+    return std::make_unique<FileSource>(path);
   }
   if (HasMediaResource()) return OpenMediaResource(resourceModule_);
   return OpenProgramContainer();

@@ -174,7 +174,7 @@ class TCustomInstallWizard {
   mutable signed char carriesOwnPackage_ = -1;  // not yet known
   mutable std::unique_ptr<MediaDigests> digests_;
   mutable bool digestsLoaded_ = false;
-  mutable std::shared_ptr<FileSource> heldVolume_;
+  mutable std::unique_ptr<FileSource> heldVolume_;  // checked, held against writing
   mutable std::uint32_t heldVolumeNumber_ = 0;
   // Open only during LoadPackage.
   std::unique_ptr<ByteSource> packageStream_;

@@ -136,12 +136,14 @@ void DecodeAhead::Work() {
 }
 
 // Raises nothing: the result, good or bad, stays in the slot.
+// The mode-2 header's DecodedSize: 8 bytes at offset 6 (the decoder's
+// own header parser would bring the LZMA decoder into the program). A
+// header too short is the decoder's to report.
 bool DecodeAhead::DeclaresLargeOutput(const std::vector<std::uint8_t>& block) const {
-  if (mode_ != static_cast<std::uint8_t>(CompressMode::Unpack)) return false;
-  LzmaBlockHeader header;
-  // A header that does not parse is the decoder's to report.
-  return ParseLzmaBlockHeader(block.data(), block.size(), header) == LzmaBlockResult::Ok &&
-         header.DecodedSize > largeBlock_;
+  if (mode_ != static_cast<std::uint8_t>(CompressMode::Unpack) || block.size() < LzmaBlockHeader::kSize) return false;
+  std::uint64_t declared = 0;
+  for (int i = 13; i >= 6; --i) declared = declared << 8 | block[i];
+  return declared > largeBlock_;
 }
 
 void DecodeAhead::Decode(Slot& slot, std::size_t maxOutput) {

@@ -24,6 +24,11 @@ std::unique_ptr<ByteSource> OpenMediaResource(HMODULE module);
 // "MEDIASHA256" of the string type "RCDATA"); nullptr when it carries none.
 // Throws FormatError when they are damaged.
 std::unique_ptr<MediaDigests> LoadMediaDigests(HMODULE module);
+// Throws FormatError naming `what` when the bytes of `source` do not have
+// the SHA-256 `expected`, or when `expected` is nullptr (a file the program
+// carries no digest for). The digest comes from the system's cryptographic
+// provider (Windows XP SP3 on): Setup.exe carries no SHA-256 of its own.
+void CheckDigest(const ByteSource& source, const Sha256Digest* expected, const std::string& what);
 
 // A file created anew (an existing one is truncated). Raises FileError
 // naming the path when it cannot be created or written.

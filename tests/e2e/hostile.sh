@@ -8,6 +8,9 @@
 #  2. a signed media setup carries the SHA-256 of "_Setup.dat" and of each
 #     volume: unchanged it installs; one changed byte in a volume or in
 #     "_Setup.dat" is a damaged package (exit code 2, nothing installed).
+#     The bytes changed are ones nothing else checks (stored data, a
+#     reserved trailer field): an unsigned media folder, which carries no
+#     digests, installs the changed file as before.
 #   hostile.sh BIN_DIR SCRIPTS_DIR WORK_DIR [NATIVE_BIN_DIR]
 BIN=$(realpath "$1") SCRIPTS=$(realpath "$2") WORK=$(realpath -m "$3")
 NATIVE=${4:-$BIN/../../native/bin}
@@ -35,12 +38,15 @@ src=$WORK/src
 head -c 300000 /dev/urandom >"$src/own.bin"
 head -c 300000 /dev/urandom >"$src/foreign.bin"
 
-manifest() {  # product-name file -> the manifest's path
+manifest() {  # product-name file [compression] -> the manifest's path
   local file="$WORK/$1.toml"
   cat >"$file" <<TOML
 [product]
 name = "$1"
 version = "1.0"
+
+[build]
+compression = ${3:-1}
 
 [page.install_folder]
 default = 'C:\\anz-hostile\\%产品名称%'
@@ -55,7 +61,7 @@ TOML
 build() {  # product file output args...
   local product=$1 file=$2 output=$3
   shift 3
-  "$NATIVE/setup-build" "$(manifest "$product" "$file")" -o "$output" --stub "$BIN/Setup.exe" \
+  "$NATIVE/setup-build" "$(manifest "$product" "$file" "${COMPRESSION:-1}")" -o "$output" --stub "$BIN/Setup.exe" \
     --helpers "$BIN" "$@" >"$WORK/build.log" 2>&1 || { cat "$WORK/build.log"; fail "setup-build $product $*"; }
 }
 
@@ -94,30 +100,38 @@ for form in appended signed resource bare; do
   fi
 done
 
-# 2. A signed media setup vouches for its files.
-build "介质" own.bin "$WORK/signed-media" --volume-size 100000 "${SIGN[@]}"
+# 2. A signed media setup vouches for its files. Stored data: a changed byte
+# decodes as well as the right one.
+COMPRESSION=0 build "介质" own.bin "$WORK/signed-media" --volume-size 100000 "${SIGN[@]}"
+COMPRESSION=0 build "介质" own.bin "$WORK/unsigned-media" --volume-size 100000
 [ -f "$WORK/signed-media/Data/_0002.dat" ] || fail "the signed media package has fewer than two volumes"
 flip() {  # file offset
   printf "$(printf '\\x%02x' $(( $(od -An -tu1 -j "$2" -N1 "$1") ^ 0x20 )))" |
     dd of="$1" bs=1 seek="$2" conv=notrunc status=none
 }
-for case in unchanged volume1 volume2 setupdat; do
+for case in unchanged volume1 volume2 setupdat unsigned; do
   folder=$WORK/media-$case
   rm -rf "$folder" "$(target 介质)"
-  cp -r "$WORK/signed-media" "$folder"
+  if [ $case = unsigned ]; then cp -r "$WORK/unsigned-media" "$folder"; else cp -r "$WORK/signed-media" "$folder"; fi
   case $case in
-    volume1) flip "$folder/Data/_0001.dat" 5000 ;;
+    volume1 | unsigned) flip "$folder/Data/_0001.dat" 5000 ;;
     volume2) flip "$folder/Data/_0002.dat" 5000 ;;
-    setupdat) flip "$folder/_Setup.dat" 100 ;;
+    # A reserved dword of the trailer, which nothing reads.
+    setupdat) flip "$folder/_Setup.dat" $(( $(stat -c %s "$folder/_Setup.dat") - 92 )) ;;
   esac
   rc=0
   install "$folder/Setup.exe" || rc=$?
-  if [ $case = unchanged ]; then
-    expect_eq "signed media: exit code" 0 "$rc"
-    cmp -s "$src/own.bin" "$(target 介质)/own.bin" || fail "signed media: not installed"
-  else
-    expect_eq "signed media, one byte changed in $case: exit code" 2 "$rc"
-    [ ! -e "$(target 介质)/own.bin" ] || fail "signed media, $case changed: the file was installed"
-  fi
+  case $case in
+    unchanged)
+      expect_eq "signed media: exit code" 0 "$rc"
+      cmp -s "$src/own.bin" "$(target 介质)/own.bin" || fail "signed media: not installed" ;;
+    unsigned)
+      expect_eq "unsigned media with a changed byte: exit code (nothing checks it)" 0 "$rc"
+      [ -f "$(target 介质)/own.bin" ] && ! cmp -s "$src/own.bin" "$(target 介质)/own.bin" ||
+        fail "unsigned media: the changed byte did not reach the installed file (the test changes nothing?)" ;;
+    *)
+      expect_eq "signed media, one byte changed in $case: exit code" 2 "$rc"
+      [ ! -e "$(target 介质)/own.bin" ] || fail "signed media, $case changed: the file was installed" ;;
+  esac
 done
 finish

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/Errors.h"
 #include "package/format/MediaDigests.h"
 
 namespace anz {
@@ -81,20 +82,17 @@ TEST(MediaDigests, ASizeThatIsNotTheCountsIsDamage) {
   for (const auto& c : cases) EXPECT_THROW(MediaDigests::Load(c.bytes.data(), c.bytes.size()), FormatError) << c.name;
 }
 
-TEST(MediaDigests, CheckDigestNamesTheFileThatDiffers) {
-  const std::string text(200000, 'v');  // more than one read piece
-  std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  const Sha256Digest right = DigestOf(text);
-  EXPECT_EQ(Sha256OfSource(MemorySource(bytes)), right);
-  EXPECT_NO_THROW(CheckDigest(MemorySource(bytes), &right, "Data\\_0001.dat"));
-  bytes[150000] ^= 1;
-  try {
-    CheckDigest(MemorySource(bytes), &right, "Data\\_0001.dat");
-    ADD_FAILURE() << "a changed byte was accepted";
-  } catch (const FormatError& e) {
-    EXPECT_NE(std::string(e.what()).find("Data\\_0001.dat is damaged"), std::string::npos) << e.what();
+TEST(MediaDigests, EachVolumeHasItsOwnDigestAndNoOther) {
+  MediaDigests digests;
+  digests.Volumes.resize(3);
+  for (std::uint8_t i = 0; i < 3; ++i) digests.Volumes[i].fill(i + 1);
+  EXPECT_EQ(digests.OfVolume(0), nullptr) << "volume numbers start at 1";
+  for (std::uint32_t n = 1; n <= 3; ++n) {
+    ASSERT_NE(digests.OfVolume(n), nullptr) << n;
+    EXPECT_EQ((*digests.OfVolume(n))[0], n) << "volume " << n << " checked against another's digest";
   }
-  EXPECT_THROW(CheckDigest(MemorySource(bytes), nullptr, "Data\\_0009.dat"), FormatError) << "no digest, accepted";
+  EXPECT_EQ(digests.OfVolume(4), nullptr) << "a volume past the list has a digest";
+  EXPECT_EQ(digests.OfVolume(0xFFFFFFFF), nullptr);
 }
 
 }  // namespace

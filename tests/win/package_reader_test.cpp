@@ -578,7 +578,9 @@ TEST_F(PackageReaderTest, ASetupCarryingDigestsRefusesAChangedMediaFile) {
     try {
       wizard.LoadPackage(nullptr, nullptr, nullptr);
       EXPECT_STREQ(c.refusal, "") << "loaded";
-      if (!*c.changed) EXPECT_EQ(FileContent(wizard.SupportFolder() + "\\big.bin"), TextOf(data));
+      if (!*c.changed) {
+        EXPECT_EQ(FileContent(wizard.SupportFolder() + "\\big.bin"), TextOf(data));
+      }
     } catch (const FormatError& e) {
       EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
       EXPECT_STRNE(c.refusal, "") << e.what();

@@ -1,6 +1,6 @@
 #include "package/format/MediaDigests.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "base/ByteIo.h"
 
@@ -12,15 +12,16 @@ constexpr std::size_t kDigestSize = sizeof(Sha256Digest);
 }  // namespace
 
 MediaDigests MediaDigests::Load(const std::uint8_t* data, std::size_t size) {
-  ByteReader reader(data, size, "package: the media digests");
-  const auto count = reader.Read<std::uint32_t>();
-  if (reader.Remaining() != (std::uint64_t(count) + 1) * kDigestSize)
-    FormatFailure("package: the media digests hold " + std::to_string(size) + " bytes, not those of " +
-                  std::to_string(count) + " volumes");
+  const std::uint64_t count =
+      size >= 4 ? std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8 | std::uint32_t(data[2]) << 16 |
+                      std::uint32_t(data[3]) << 24
+                : 0;
+  if (size < 4 || size - 4 != (count + 1) * kDigestSize) FormatFailure("package: the media digests are damaged");
   MediaDigests digests;
-  reader.ReadBytes(digests.SetupDat.data(), kDigestSize);
-  digests.Volumes.resize(count);
-  for (Sha256Digest& volume : digests.Volumes) reader.ReadBytes(volume.data(), kDigestSize);
+  std::memcpy(digests.SetupDat.data(), data + 4, kDigestSize);
+  digests.Volumes.resize(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < digests.Volumes.size(); ++i)
+    std::memcpy(digests.Volumes[i].data(), data + 4 + (i + 1) * kDigestSize, kDigestSize);
   return digests;
 }
 
@@ -32,22 +33,9 @@ std::vector<std::uint8_t> MediaDigests::Save() const {
   return std::move(writer.Bytes());
 }
 
-Sha256Digest Sha256OfSource(const ByteSource& source) {
-  Sha256 hash;
-  std::vector<std::uint8_t> piece(std::size_t(1) << 16);
-  for (std::uint64_t at = 0; at < source.Size();) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), source.Size() - at));
-    source.ReadAt(at, piece.data(), n);
-    hash.Update(piece.data(), n);
-    at += n;
-  }
-  return hash.Finish();
-}
-
-void CheckDigest(const ByteSource& source, const Sha256Digest* expected, const std::string& what) {
-  if (!expected) FormatFailure("package: the setup program carries no digest for " + what);
-  if (Sha256OfSource(source) != *expected)
-    FormatFailure("package: " + what + " is damaged (it is not the file the setup program was built with)");
+const Sha256Digest* MediaDigests::OfVolume(std::uint32_t volume) const {
+  const std::size_t at = volume - std::size_t(1);  // volume 0 has none
+  return at < Volumes.size() ? &Volumes[at] : nullptr;
 }
 
 }  // namespace anz

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "base/ByteSource.h"
 #include "base/Sha256.h"
 
 namespace anz {
@@ -26,14 +25,8 @@ struct MediaDigests {
   // Throws FormatError unless the bytes hold exactly the layout above.
   static MediaDigests Load(const std::uint8_t* data, std::size_t size);
   std::vector<std::uint8_t> Save() const;
+  // The digest of volume n; nullptr when there is none.
+  const Sha256Digest* OfVolume(std::uint32_t volume) const;
 };
-
-// The SHA-256 of every byte of `source`, read in pieces.
-Sha256Digest Sha256OfSource(const ByteSource& source);
-
-// Throws FormatError naming `what` when `source` does not have the digest
-// `expected`, or when `expected` is nullptr (a volume the setup program
-// carries no digest for).
-void CheckDigest(const ByteSource& source, const Sha256Digest* expected, const std::string& what);
 
 }  // namespace anz
