@@ -6,7 +6,7 @@
 
 namespace anz {
 
-bool RunsElevated() {
+bool ProcessIsElevated() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
   TOKEN_ELEVATION elevation{};

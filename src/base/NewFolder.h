@@ -9,7 +9,7 @@ namespace anz {
 
 // True when the process's token is elevated; false before Windows 6 (no
 // such thing) and when it cannot be read.
-bool RunsElevated();
+bool ProcessIsElevated();
 
 // Creates `path`, which must not exist yet (an existing file, folder or link
 // of that name fails with ERROR_ALREADY_EXISTS). With `ownRights` the
@@ -18,7 +18,7 @@ bool RunsElevated();
 // system's error in GetLastError, on failure.
 bool MakeNewFolder(const wchar_t* path, bool ownRights);
 // The same with own rights when the process runs elevated (or as SYSTEM).
-inline bool MakeRunFolder(const wchar_t* path) { return MakeNewFolder(path, RunsElevated()); }
+inline bool MakeRunFolder(const wchar_t* path) { return MakeNewFolder(path, ProcessIsElevated()); }
 
 // The rights MakeNewFolder gives the folder of an elevated process, in the
 // security descriptor language.
