@@ -9,6 +9,7 @@
 namespace anz {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
+static_assert(sizeof(Sha256Digest) == 32 && alignof(Sha256Digest) == 1);
 
 class Sha256 {
  public:

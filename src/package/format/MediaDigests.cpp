@@ -1,7 +1,5 @@
 #include "package/format/MediaDigests.h"
 
-#include <cstring>
-
 #include "base/ByteIo.h"
 
 namespace anz {
@@ -17,11 +15,11 @@ MediaDigests MediaDigests::Load(const std::uint8_t* data, std::size_t size) {
                       std::uint32_t(data[3]) << 24
                 : 0;
   if (size < 4 || size - 4 != (count + 1) * kDigestSize) FormatFailure("package: the media digests are damaged");
+  // The digests are arrays of bytes: they are read in place.
+  const auto* digest = reinterpret_cast<const Sha256Digest*>(data + 4);
   MediaDigests digests;
-  std::memcpy(digests.SetupDat.data(), data + 4, kDigestSize);
-  digests.Volumes.resize(static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < digests.Volumes.size(); ++i)
-    std::memcpy(digests.Volumes[i].data(), data + 4 + (i + 1) * kDigestSize, kDigestSize);
+  digests.SetupDat = digest[0];
+  digests.Volumes.assign(digest + 1, digest + 1 + count);
   return digests;
 }
 
