@@ -12,6 +12,7 @@
 #include "package/PackageStreams.h"
 #include "package/TempFileList.h"
 #include "base/LogLine.h"
+#include "base/NewFolder.h"
 #include "platform/InstallLog.h"
 #include "platform/Prompts.h"
 #include "platform/System.h"
@@ -237,7 +238,7 @@ int RunSetup(RunSwitches switches) {
     // The copy writes the log: this process lets go of the file.
     LogAction("media: the copy in the temporary folder installs");
     CloseInstallLog();
-    return wizard->RelaunchFromTemp(Utf8ToWide(PassedOnSwitches(switches)));
+    return wizard->RelaunchFromTemp(Utf8ToWide(PassedOnSwitches(switches)), switches.Relaunched || ProcessIsElevated());
   }
   StageEntry<bool> loading(stage.Loading, true);
 #if defined(__cpp_exceptions)
