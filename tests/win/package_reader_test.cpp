@@ -264,7 +264,7 @@ TEST_F(PackageReaderTest, AMediaResourceInTwoLanguagesIsADamagedPackage) {
   const Bytes container = WriteResourceContainer(Labelled(resource, "资源"));
   {
     TCustomInstallWizard wizard;
-    UseResourceModule(wizard, container, true,
+    UseResourceModule(wizard, container, true, L"MEDIA",
                       {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)});
     try {
       wizard.LoadPackage(nullptr, nullptr, nullptr);
@@ -276,7 +276,7 @@ TEST_F(PackageReaderTest, AMediaResourceInTwoLanguagesIsADamagedPackage) {
   ProcessTempFiles().DeleteAll();
   {
     TCustomInstallWizard wizard;  // one language, not the neutral one: read as before
-    UseResourceModule(wizard, container, true, {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)});
+    UseResourceModule(wizard, container, true, L"MEDIA", {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)});
     wizard.LoadPackage(nullptr, nullptr, nullptr);
     EXPECT_EQ(wizard.CompileInfo().GetValue("", "来源"), "资源");
   }
