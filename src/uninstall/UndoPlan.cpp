@@ -68,7 +68,8 @@ UndoReport RunUndoPlan(const std::vector<UndoStep>& plan, UndoActions& actions,
       case StepOutcome::Scheduled: word = "undone at the next start (in use): "; report.Scheduled.push_back(what); break;
       case StepOutcome::Failed: word = "could not be undone: "; report.Failed.push_back(what); break;
     }
-    if (log) log(word + what);
+    const unsigned long error = outcome == StepOutcome::Failed ? actions.LastError() : 0;
+    if (log) log(word + what + (error ? " (system error " + std::to_string(error) + ")" : std::string()));
   }
   return report;
 }

@@ -45,6 +45,8 @@ class UndoActions {
  public:
   virtual ~UndoActions() = default;
   virtual StepOutcome Apply(const UndoStep& step) = 0;
+  // The system's error code of the last step that failed, 0 when unknown.
+  virtual unsigned long LastError() const { return 0; }
 };
 
 struct UndoReport {
