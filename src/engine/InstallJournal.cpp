@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/LogLine.h"
+#include "package/TempFileList.h"
 #include "platform/Files.h"
 #include "platform/InstallLog.h"
 #include "platform/RunJournalFile.h"
@@ -59,6 +60,14 @@ void BeginInstallJournal(const std::string& productGuid) {
   }
   gProductGuid = productGuid;
   LogAction("journal: " + path);
+  // A killed run leaves its temporary folder too: the next run removes it.
+  JournalRecord temp = Of(JournalKind::TempFile, "");
+  temp.Number = 1;
+  for (const std::string& folder : ProcessTempFiles().Folders()) {
+    temp.Path = folder;
+    Record(temp);
+  }
+  for (const std::string& file : ProcessTempFiles().Paths()) Record(Of(JournalKind::TempFile, file));
 }
 
 bool InstallJournalActive() { return gJournal.IsOpen(); }
@@ -85,7 +94,7 @@ std::string RollBackInstallJournal() {
   gJournal.Close();
   LogAction("undoing the run's changes");
   UndoReport report;
-  RollBackJournal(path, gProductGuid, report, Log);
+  RollBackJournal(path, gProductGuid, report, Log, true);
   std::string note;
   if (!report.Failed.empty() || !report.Scheduled.empty())
     note = "\n\n部分更改未能撤销，详见安装日志。";

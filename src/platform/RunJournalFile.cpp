@@ -187,7 +187,7 @@ void JournalFile::Close() {
 }
 
 RollBackResult RollBackJournal(const std::string& path, const std::string& productGuid, UndoReport& report,
-                               void (*log)(const std::string& line)) {
+                               void (*log)(const std::string& line), bool ownRun) {
   const std::wstring wide = GbkToWide(path);
   HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -202,7 +202,7 @@ RollBackResult RollBackJournal(const std::string& path, const std::string& produ
   CloseHandle(file);
   if (!read) return RollBackResult::Unreadable;
   if (journal.Header.ProductGuid != productGuid) return RollBackResult::OtherProduct;
-  WinUndoActions actions;
+  WinUndoActions actions(ownRun);
   report = RunUndoPlan(BuildUndoPlan(journal), actions, log);
   if (!DeleteFileW(wide.c_str()) && log) log(WithSystemError("the journal could not be deleted: " + path, GetLastError()));
   return RollBackResult::Done;
@@ -218,7 +218,7 @@ StepOutcome WinUndoActions::Apply(const UndoStep& step) {
 StepOutcome WinUndoActions::Carry(const UndoStep& step) {
   const JournalRecord& r = step.Record;
   switch (step.Kind) {
-    case UndoKind::DeleteFile: return DeleteNewFile(GbkToWide(r.Path), step.Since);
+    case UndoKind::RemoveFile: return DeleteNewFile(GbkToWide(r.Path), step.Since);
     case UndoKind::RestoreFile: return RestoreFile(GbkToWide(r.Path), GbkToWide(r.Other));
     case UndoKind::RemoveFolder: return RemoveFolder(GbkToWide(r.Path));
     case UndoKind::RestoreValue: return SetValue(r, true);
@@ -230,6 +230,13 @@ StepOutcome WinUndoActions::Carry(const UndoStep& step) {
       if (SetFileAttributesW(GbkToWide(r.Path).c_str(), r.Number)) return StepOutcome::Done;
       return IsGone(GetLastError()) ? StepOutcome::Missing : StepOutcome::Failed;
     case UndoKind::DeleteBackup: return DeleteNow(GbkToWide(r.Other));
+    case UndoKind::RemoveTempFile: {
+      // A killed run's; this process's own go when it ends.
+      if (ownRun_) return StepOutcome::Missing;
+      const std::wstring path = GbkToWide(r.Path);
+      return (r.Number ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())) ? StepOutcome::Done
+                                                                                   : StepOutcome::Missing;
+    }
     case UndoKind::Note: break;
   }
   return StepOutcome::Done;

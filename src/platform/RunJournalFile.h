@@ -49,19 +49,22 @@ enum class RollBackResult {
 };
 
 // Undoes the journal at `path` when it belongs to `productGuid`, then
-// deletes it. `log` gets a line per step.
+// deletes it. `log` gets a line per step. The journal of this process's
+// own run (`ownRun`) leaves its temporary files to the process's end.
 RollBackResult RollBackJournal(const std::string& path, const std::string& productGuid, UndoReport& report,
-                               void (*log)(const std::string& line));
+                               void (*log)(const std::string& line), bool ownRun = false);
 
 // The steps on the real file system and registry.
 class WinUndoActions : public UndoActions {
  public:
+  explicit WinUndoActions(bool ownRun = false) : ownRun_(ownRun) {}
   StepOutcome Apply(const UndoStep& step) override;
   unsigned long LastError() const override { return error_; }
 
  private:
   StepOutcome Carry(const UndoStep& step);
   unsigned long error_ = 0;
+  bool ownRun_;
 };
 
 // The current time as a Windows file time (100 ns since 1601, UTC).

@@ -48,7 +48,7 @@ struct Cursor {
 
 bool DecodeRecord(Cursor in, JournalRecord& record) {
   std::uint64_t kind = 0, root = 0, existed = 0, number = 0;
-  if (!in.Int(kind, 1) || kind < 1 || kind > static_cast<std::uint8_t>(JournalKind::Committed)) return false;
+  if (!in.Int(kind, 1) || kind < 1 || kind > static_cast<std::uint8_t>(JournalKind::TempFile)) return false;
   if (!in.Text(record.Path) || !in.Text(record.Other) || !in.Int(root, 1) ||
       root > static_cast<std::uint8_t>(RegistryRoot::CurrentConfig) || !in.Int(existed, 1) || !in.Int(number, 4) ||
       !in.Text(record.Data) || in.pos != in.end)

@@ -34,6 +34,7 @@ enum class JournalKind : std::uint8_t {
   NotUndone = 9,      // Path: a text naming what ran and cannot be undone
   Dropped = 10,       // Path: the change the record before announced was not made
   Committed = 11,     // the run ended well: only the backups remain to be deleted
+  TempFile = 12,      // Path: a file (Number 0) or folder (1) of the run's own temporary folder
 };
 
 struct JournalRecord {

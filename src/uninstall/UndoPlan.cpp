@@ -6,13 +6,14 @@ namespace {
 UndoKind UndoOf(const JournalRecord& record) {
   switch (record.Kind) {
     case JournalKind::FolderCreated: return UndoKind::RemoveFolder;
-    case JournalKind::FileCreated: return UndoKind::DeleteFile;
+    case JournalKind::FileCreated: return UndoKind::RemoveFile;
     case JournalKind::FileReplaced: return UndoKind::RestoreFile;
     case JournalKind::ValueSet: return record.Existed ? UndoKind::RestoreValue : UndoKind::DeleteValue;
     case JournalKind::KeyCreated: return UndoKind::RemoveKey;
     case JournalKind::Unregistered: return UndoKind::Register;
     case JournalKind::Registered: return UndoKind::Unregister;
     case JournalKind::Attributes: return UndoKind::SetAttributes;
+    case JournalKind::TempFile: return UndoKind::RemoveTempFile;
     default: return UndoKind::Note;
   }
 }
@@ -77,7 +78,7 @@ UndoReport RunUndoPlan(const std::vector<UndoStep>& plan, UndoActions& actions,
 std::string DescribeUndoStep(const UndoStep& step) {
   const JournalRecord& r = step.Record;
   switch (step.Kind) {
-    case UndoKind::DeleteFile: return "delete the new file " + r.Path;
+    case UndoKind::RemoveFile: return "delete the new file " + r.Path;
     case UndoKind::RestoreFile: return "put back the file " + r.Path + " from " + r.Other;
     case UndoKind::RemoveFolder: return "remove the new folder " + r.Path;
     case UndoKind::RestoreValue: return "restore the value " + KeyText(r) + " [" + r.Other + "]";
@@ -88,6 +89,7 @@ std::string DescribeUndoStep(const UndoStep& step) {
     case UndoKind::SetAttributes: return "restore the attributes of " + r.Path;
     case UndoKind::Note: return r.Path;
     case UndoKind::DeleteBackup: return "delete the replaced file's backup " + r.Other;
+    case UndoKind::RemoveTempFile: return "delete the temporary file " + r.Path;
   }
   return r.Path;
 }

@@ -13,7 +13,7 @@
 namespace anz {
 
 enum class UndoKind : std::uint8_t {
-  DeleteFile,     // a file the run created, only when it was made since the run began
+  RemoveFile,     // a file the run created, only when it was made since the run began
   RestoreFile,    // the backup (Other) moved back over Path
   RemoveFolder,   // a folder the run made, only when empty
   RestoreValue,   // the value's old type (Number) and data put back
@@ -24,6 +24,7 @@ enum class UndoKind : std::uint8_t {
   SetAttributes,  // the attributes (Number) a file or folder had
   Note,           // something that ran and stays: nothing to do but say so
   DeleteBackup,   // after a commit: the old file moved aside (Other) is deleted
+  RemoveTempFile, // a file or folder (Number 1) of the run's temporary folder
 };
 
 struct UndoStep {
@@ -35,7 +36,7 @@ struct UndoStep {
 };
 
 // A journal that was committed gives only its backups to delete, in
-// journal order. Any other gives the undoing of every record, the newest
+// journal order (its temporary files are its own run's to delete). Any other gives the undoing of every record, the newest
 // first; a record followed by Dropped is left out, and so is everything
 // after a torn end (those changes were never made).
 std::vector<UndoStep> BuildUndoPlan(const Journal& journal);

@@ -36,7 +36,11 @@ std::vector<JournalRecord> EveryKind() {
   service.Number = 1;
   JournalRecord attributes = Rec(JournalKind::Attributes, "C:\\App\\ro.txt");
   attributes.Number = 0x21;
-  return {Rec(JournalKind::NotUndone, "component program ran: C:\\Temp\\vc.exe"),
+  JournalRecord tempFolder = Rec(JournalKind::TempFile, "C:\\Temp\\anz-1");
+  tempFolder.Number = 1;
+  return {tempFolder,
+          Rec(JournalKind::TempFile, "C:\\Temp\\anz-1\\unpack.dll"),
+          Rec(JournalKind::NotUndone, "component program ran: C:\\Temp\\vc.exe"),
           service,
           attributes,
           Rec(JournalKind::FolderCreated, "C:\\App"),
@@ -150,7 +154,7 @@ Journal Of(std::vector<JournalRecord> records) { return {kHeader, std::move(reco
 std::vector<std::string> Kinds(const std::vector<UndoStep>& plan) {
   static const char* const kNames[] = {"delete",     "restore",   "rmdir",      "set-value",
                                        "del-value",  "del-key",   "register",   "unregister",
-                                       "attributes", "note",      "del-backup"};
+                                       "attributes", "note",      "del-backup", "temp"};
   std::vector<std::string> out;
   for (const UndoStep& step : plan)
     out.push_back(std::string(kNames[static_cast<int>(step.Kind)]) + " " + step.Record.Path);
@@ -173,6 +177,8 @@ TEST(UndoPlan, EachRecordIsUndoneNewestFirst) {
       "attributes C:\\App\\ro.txt",
       "register C:\\App\\svc.exe",
       "note component program ran: C:\\Temp\\vc.exe",
+      "temp C:\\Temp\\anz-1\\unpack.dll",
+      "temp C:\\Temp\\anz-1",
   };
   EXPECT_EQ(Kinds(plan), expected);
   ASSERT_EQ(plan.size(), expected.size());
