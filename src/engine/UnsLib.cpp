@@ -31,7 +31,10 @@ void TCustomUnsLib::AddFolderChain(const std::string& path) {
     JournalFolderCreated(current);
     // A folder that could not be made is not recorded, nor any below it: the
     // writing of the file inside reports the failure.
-    if (!CreateFolderChain(current)) return;
+    if (!CreateFolderChain(current)) {
+      JournalDropped(current);
+      return;
+    }
     AddFile(current, 0, kUnsFolder);
   }
 }
