@@ -43,7 +43,8 @@ write_manifest() {  # out version folder extra-toml files...
   {
     printf '[product]\nname = "E2E 回滚"\nversion = "%s"\nguid = "%s"\n\n' "$version" "$GUID"
     printf "[page.install_folder]\ndefault = '%s'\n\n[page.tasks]\ndesktop_shortcut = true\n\n" "$folder"
-    printf '[build]\ncompression = 0\n\n[uninstaller]\nenabled = true\n\n'
+    printf '[build]\ncompression = 0\n\n[uninstaller]\nenabled = true\nname = "卸载 E2E"\n'
+    printf "folder = '操作系统\\默认安装文件夹'\n\n"
     local f
     for f in "$@"; do
       printf '[[files]]\nsource = "%s"\ndest = '"'"'操作系统\\默认安装文件夹'"'"'\n\n' "$f"
@@ -189,28 +190,33 @@ grep -q 'undone: restore the value HKEY_CURRENT_USER\\Software\\AnzRollback \[Ve
   fail "p-late: the old value is not restored"
 check_undone "$prefix" "$WORK/late.log" 2
 
+# Starts version 2 with the large file and kills it (as the task manager
+# does) once it has written some megabytes of that file.
+start_and_kill() {  # prefix
+  local prefix=$1 killed="" pid written
+  ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" "$WORK/v2-large.exe" /S >/dev/null 2>>"$WORK/wine.log" &
+  for _ in $(seq 600); do
+    written=$(find "$prefix/dosdevices/d:/E2E 回滚" -name 'large.bin' -size +4M 2>/dev/null | sed -n 1p)
+    if [ -n "$written" ]; then
+      for pid in $(pgrep -f 'v2-large\.exe' || true); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+          kill -9 "$pid" && killed=$pid
+        fi
+      done
+      break
+    fi
+    sleep 0.05
+  done
+  wait 2>/dev/null || true
+  [ -n "$killed" ] || fail "${prefix##*/}: the setup was not caught writing the large file"
+  settle "$prefix"
+  [ -n "$(find "$(prefix_temp "$prefix")" -name 'anz-run-*.jnl')" ] || fail "${prefix##*/}: the killed run left no journal"
+}
+
 # c. Killed while it writes the large file; the next start undoes it, then installs.
 prefix=$WORK/p-killed
 prepare "$prefix" plain
-ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" "$WORK/v2-large.exe" /S "/LOG=Z:$(tr / '\\' <<<"$WORK/killed.log")" \
-  >/dev/null 2>>"$WORK/wine.log" &
-killed=""
-for _ in $(seq 600); do
-  written=$(find "$prefix/dosdevices/d:/E2E 回滚" -name 'large.bin' -size +4M 2>/dev/null | head -1)
-  if [ -n "$written" ]; then
-    for pid in $(pgrep -f 'v2-large\.exe' || true); do
-      if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
-        kill -9 "$pid" && killed=$pid
-      fi
-    done
-    break
-  fi
-  sleep 0.05
-done
-wait 2>/dev/null || true
-[ -n "$killed" ] || fail "p-killed: the setup was not caught writing the large file"
-settle "$prefix"
-[ -n "$(find "$(prefix_temp "$prefix")" -name 'anz-run-*.jnl')" ] || fail "p-killed: the killed run left no journal"
+start_and_kill "$prefix"
 run_setup "$prefix" "$WORK/v2-large.exe" "$WORK/again.log"
 expect_eq "p-killed: the second start" 0 "$rc"
 grep -q 'a run of this product did not end: undoing it' "$WORK/again.log" ||
@@ -223,4 +229,24 @@ expect_eq "p-killed: backups left" "" "$(find "$prefix/dosdevices/d:/" -name '~*
 temp_section() { sed -n '/^== temp$/,/^== registry$/p' "$1"; }
 expect_eq "p-killed: the temporary folder (journal, the killed run's folder)" "$(temp_section "$WORK/p-killed.before")" \
   "$(temp_section "$WORK/p-killed.after")"
+
+# d. Killed the same way; then version 1's uninstaller, which undoes the
+# killed run first and then removes version 1: the user's file stays, nothing
+# of either version does.
+prefix=$WORK/p-uninstall
+prepare "$prefix" plain
+start_and_kill "$prefix"
+uninstaller=$(find "$prefix/dosdevices/d:/E2E 回滚" -maxdepth 1 -iname '*.exe' | sed -n 1p)
+[ -n "$uninstaller" ] || fail "p-uninstall: version 1 has no uninstaller"
+rc=0
+ANZ_WINEPREFIX=$prefix timeout 300 "$SCRIPTS/wine-run" "$uninstaller" /S "/LOG=Z:$(tr / '\\' <<<"$WORK/uninstall.log")" \
+  >/dev/null 2>>"$WORK/wine.log" || rc=$?
+for _ in $(seq 600); do prefix_runs "$prefix" 'anzun|E2E\.exe' || break; sleep 0.1; done
+expect_eq "p-uninstall: exit status" 0 "$rc"
+grep -q 'an installation of this product did not end: undoing it' "$WORK/uninstall.log" ||
+  fail "p-uninstall: the uninstaller does not say it undoes the killed run"
+expect_eq "p-uninstall: what stays in the product folder" "notes.txt" \
+  "$(ls "$prefix/dosdevices/d:/E2E 回滚" 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
+settle "$prefix"
+[ -z "$(find "$(prefix_temp "$prefix")" -name 'anz-run-*.jnl')" ] || fail "p-uninstall: the journal is left"
 finish
