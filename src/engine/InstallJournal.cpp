@@ -18,7 +18,7 @@ std::string gProductGuid;
 
 void Log(const std::string& line) { LogAction(line); }
 
-void Record(JournalRecord record) {
+void Record(const JournalRecord& record) {
   if (!gJournal.IsOpen()) return;
   unsigned long error = 0;
   if (!gJournal.Append(record, error)) Raise(FileError("write the run's journal", gJournal.Path(), error));
@@ -30,6 +30,16 @@ JournalRecord Of(JournalKind kind, const std::string& path, const std::string& o
   record.Path = path;
   record.Other = other;
   return record;
+}
+
+// One record made and written in one place: each caller stays a call.
+void Put(JournalKind kind, const std::string& path, std::uint32_t number = 0,
+         RegistryRoot root = RegistryRoot::CurrentUser, const std::string& other = std::string()) {
+  if (!gJournal.IsOpen()) return;
+  JournalRecord record = Of(kind, path, other);
+  record.Number = number;
+  record.Root = root;
+  Record(record);
 }
 
 RegistryRoot RootOf(HKEY root) {
@@ -61,13 +71,8 @@ void BeginInstallJournal(const std::string& productGuid) {
   gProductGuid = productGuid;
   LogAction("journal: " + path);
   // A killed run leaves its temporary folder too: the next run removes it.
-  JournalRecord temp = Of(JournalKind::TempFile, "");
-  temp.Number = 1;
-  for (const std::string& folder : ProcessTempFiles().Folders()) {
-    temp.Path = folder;
-    Record(temp);
-  }
-  for (const std::string& file : ProcessTempFiles().Paths()) Record(Of(JournalKind::TempFile, file));
+  for (const std::string& folder : ProcessTempFiles().Folders()) Put(JournalKind::TempFile, folder, 1);
+  for (const std::string& file : ProcessTempFiles().Paths()) Put(JournalKind::TempFile, file);
 }
 
 bool InstallJournalActive() { return gJournal.IsOpen(); }
@@ -122,15 +127,15 @@ bool RecoverKilledRun(const std::string& productGuid) {
   }
 }
 
-void JournalFolderCreated(const std::string& path) { Record(Of(JournalKind::FolderCreated, path)); }
+void JournalFolderCreated(const std::string& path) { Put(JournalKind::FolderCreated, path); }
 
-void JournalFileCreated(const std::string& path) { Record(Of(JournalKind::FileCreated, path)); }
+void JournalFileCreated(const std::string& path) { Put(JournalKind::FileCreated, path); }
 
-void JournalDropped(const std::string& path) { Record(Of(JournalKind::Dropped, path)); }
+void JournalDropped(const std::string& path) { Put(JournalKind::Dropped, path); }
 
 bool JournalMoveAside(const std::string& path, std::string& backup, unsigned long& error) {
   backup = FolderOf(path) + "\\~" + NewGuidName() + ".bak";
-  Record(Of(JournalKind::FileReplaced, path, backup));
+  Put(JournalKind::FileReplaced, path, 0, RegistryRoot::CurrentUser, backup);
   if (MoveFileExW(GbkToWide(path).c_str(), GbkToWide(backup).c_str(), 0)) return true;
   error = GetLastError();
   JournalDropped(path);
@@ -168,11 +173,7 @@ void JournalKeyLevels(HKEY root, const std::string& subkey) {
       missing = RegOpenKeyExW(root, GbkToWide(level).c_str(), 0, KEY_READ, &key) == ERROR_FILE_NOT_FOUND;
       if (key) RegCloseKey(key);
     }
-    if (missing) {
-      JournalRecord record = Of(JournalKind::KeyCreated, level);
-      record.Root = RootOf(root);
-      Record(record);
-    }
+    if (missing) Put(JournalKind::KeyCreated, level, 0, RootOf(root));
   }
 }
 
@@ -198,9 +199,7 @@ void JournalValue(HKEY root, const std::string& subkey, const std::string& name)
 }
 
 void JournalRegistration(const std::string& path, bool service, bool registered) {
-  JournalRecord record = Of(registered ? JournalKind::Registered : JournalKind::Unregistered, path);
-  record.Number = service ? 1 : 0;
-  Record(record);
+  Put(registered ? JournalKind::Registered : JournalKind::Unregistered, path, service ? 1 : 0);
 }
 
 void JournalAttributes(const std::string& path) {
@@ -208,11 +207,9 @@ void JournalAttributes(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(GbkToWide(path).c_str());
   const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & kept)) return;
-  JournalRecord record = Of(JournalKind::Attributes, path);
-  record.Number = attributes;
-  Record(record);
+  Put(JournalKind::Attributes, path, attributes);
 }
 
-void JournalNote(const std::string& text) { Record(Of(JournalKind::NotUndone, text)); }
+void JournalNote(const std::string& text) { Put(JournalKind::NotUndone, text); }
 
 }  // namespace anz

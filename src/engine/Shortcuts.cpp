@@ -243,8 +243,10 @@ bool CreateShortcut(const TCOMPILE_SHOTCUT_DATA& item, const TINSTALL_PROCESS_PA
                       item.Description, item.Arguments);
       LogShortcut(linkPath);
       uns.AddFile(linkPath, 0, kUnsFile);
-      if (bases.WindowsMajor >= 6 && folder.find(kQuickLaunchTail) != std::string::npos)
+      if (bases.WindowsMajor >= 6 && folder.find(kQuickLaunchTail) != std::string::npos) {
+        JournalNote("pinned to the taskbar: " + linkPath);
         PinToTaskbar(linkPath);
+      }
       break;
     case kInternetShortcut:
       uns.AddFile(LogShortcut(CreateUrlShortcut(item.Name, item.Target, folder, item.IconFile)), 0, kUnsFile);
