@@ -210,6 +210,16 @@ void JournalAttributes(const std::string& path) {
   Put(JournalKind::Attributes, path, attributes);
 }
 
+void JournalStamps(const std::string& path) {
+  if (!gJournal.IsOpen()) return;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(GbkToWide(path).c_str(), GetFileExInfoStandard, &data)) return;
+  JournalRecord record = Of(JournalKind::Attributes, path);
+  record.Number = data.dwFileAttributes;
+  record.Data.assign(reinterpret_cast<const char*>(&data.ftLastWriteTime), sizeof(FILETIME));
+  Record(record);
+}
+
 void JournalNote(const std::string& text) { Put(JournalKind::NotUndone, text); }
 
 }  // namespace anz

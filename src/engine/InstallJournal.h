@@ -51,6 +51,8 @@ void JournalValue(HKEY root, const std::string& subkey, const std::string& name)
 void JournalRegistration(const std::string& path, bool service, bool registered);
 // The attributes of a file or folder, when the run is about to make it plain.
 void JournalAttributes(const std::string& path);
+// The attributes and last-write time of a file the final pass stamps.
+void JournalStamps(const std::string& path);
 // Something that runs and cannot be undone; named in the log if the run fails.
 void JournalNote(const std::string& text);
 

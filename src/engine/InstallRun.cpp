@@ -193,6 +193,7 @@ void TInstallWizard::RunAfterCopy(const TCOMPILE_FILE_DATA& item, bool stampedWh
     ImportRegFile(item.Path);
     DeleteFileIfExists(item.Path);
   } else if (!stampedWhenCopied) {
+    JournalStamps(item.Path);
     ApplyFileStamps(item.Path, item.Flags, item.FileTime);
   }
 }

@@ -1,5 +1,7 @@
 #include "platform/RunJournalFile.h"
 
+#include <cstring>
+
 #include "base/LogLine.h"
 #include "platform/RegistryRootKey.h"
 #include "platform/System.h"
@@ -105,6 +107,22 @@ StepOutcome RemoveKey(const JournalRecord& r) {
   if (subkeys || values) return StepOutcome::NotEmpty;
   return RegDeleteKeyW(RegistryKeyOf(r.Root), subkey.c_str()) == ERROR_SUCCESS ? StepOutcome::Done
                                                                                 : StepOutcome::Failed;
+}
+
+// The attributes, and the last-write time when the record holds one.
+StepOutcome RestoreStamps(const std::wstring& path, const JournalRecord& r) {
+  if (r.Data.size() == sizeof(FILETIME)) {
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return IsGone(GetLastError()) ? StepOutcome::Missing : StepOutcome::Failed;
+    FILETIME time;
+    std::memcpy(&time, r.Data.data(), sizeof time);
+    const bool set = SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    if (!set) return StepOutcome::Failed;
+  }
+  if (SetFileAttributesW(path.c_str(), r.Number)) return StepOutcome::Done;
+  return IsGone(GetLastError()) ? StepOutcome::Missing : StepOutcome::Failed;
 }
 
 // regsvr32 (Number 0) or the service program itself (1), waited for.
@@ -227,8 +245,7 @@ StepOutcome WinUndoActions::Carry(const UndoStep& step) {
     case UndoKind::Register: return RunRegistration(r, true);
     case UndoKind::Unregister: return RunRegistration(r, false);
     case UndoKind::SetAttributes:
-      if (SetFileAttributesW(GbkToWide(r.Path).c_str(), r.Number)) return StepOutcome::Done;
-      return IsGone(GetLastError()) ? StepOutcome::Missing : StepOutcome::Failed;
+      return RestoreStamps(GbkToWide(r.Path), r);
     case UndoKind::DeleteBackup: return DeleteNow(GbkToWide(r.Other));
     case UndoKind::RemoveTempFile: {
       // A killed run's; this process's own go when it ends.

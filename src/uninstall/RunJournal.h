@@ -30,7 +30,8 @@ enum class JournalKind : std::uint8_t {
   KeyCreated = 5,     // Root, Path: a key the run made
   Unregistered = 6,   // Path: a program the run unregistered; Number 0 COM server, 1 service
   Registered = 7,     // the same, registered by the run
-  Attributes = 8,     // Path: a file or folder whose attributes (Number) the run changed
+  Attributes = 8,     // Path: a file or folder whose attributes (Number) the run changed;
+                      // Data, when 8 bytes: its last-write time too (a Windows file time)
   NotUndone = 9,      // Path: a text naming what ran and cannot be undone
   Dropped = 10,       // Path: the change the record before announced was not made
   Committed = 11,     // the run ended well: only the backups remain to be deleted

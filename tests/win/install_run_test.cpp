@@ -678,6 +678,37 @@ TEST_F(InstallRunTest, AnErrorMidRunUndoesTheRunAndLeavesNoUninstallerNoHalfFile
   EXPECT_FALSE(PathExists(JournalPathFor(wizard->CompileInfo().ProductGuid())));
 }
 
+// The last step fails (a file stands where the uninstaller's folder must
+// be): the final pass is undone too. A file the run kept (no overwrite
+// flag) but stamped gets back its own attributes and time; the new file
+// goes. Catches an undo that forgets what the final pass did to files it
+// did not write.
+TEST_F(InstallRunTest, ALateErrorPutsBackTheStampsTheFinalPassGaveAKeptFile) {
+  Setting("Compile", "卸载程序", "启用");
+  Setting("Compile", "卸载程序名称", "卸载");
+  Setting("Compile", "卸载程序存放位置", "操作系统\\默认安装文件夹\\blocked");
+  File("kept.txt", FileData(10, 1), kFlagReadOnly);
+  File("new.txt", FileData(10, 2), kFlagOverwrite);
+  ASSERT_TRUE(CreateFolderChain(InstallFolder()));
+  ASSERT_TRUE(TryWriteFileBytes(Target("kept.txt"), "the user's own"));
+  ASSERT_TRUE(TryWriteFileBytes(Target("blocked"), "in the way"));
+  WIN32_FILE_ATTRIBUTE_DATA before{};
+  ASSERT_TRUE(GetFileAttributesExW(GbkToWide(Target("kept.txt")).c_str(), GetFileExInfoStandard, &before));
+  auto wizard = LoadSelfContained();
+  EXPECT_ANY_THROW(wizard->RunInstall());
+
+  EXPECT_FALSE(wizard->InstallCompleted());
+  EXPECT_EQ(FileText(Target("kept.txt")), "the user's own");
+  WIN32_FILE_ATTRIBUTE_DATA after{};
+  ASSERT_TRUE(GetFileAttributesExW(GbkToWide(Target("kept.txt")).c_str(), GetFileExInfoStandard, &after));
+  EXPECT_EQ(after.dwFileAttributes & FILE_ATTRIBUTE_READONLY, 0u) << "the read-only stamp stayed";
+  EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0) << "the time stamp stayed";
+  EXPECT_FALSE(PathExists(Target("new.txt")));
+  EXPECT_EQ(FileText(Target("blocked")), "in the way");
+  EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
+  EXPECT_FALSE(PathExists(JournalPathFor(wizard->CompileInfo().ProductGuid())));
+}
+
 // A chunk table that lost a file's entry must stop the run as a damaged
 // package before anything takes that file's name, not install it empty.
 // Catches a lookup that treats a missing entry like the empty file's.
