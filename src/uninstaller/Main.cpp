@@ -24,6 +24,7 @@
 #include "base/NewFolder.h"
 #include "base/RunSwitches.h"
 #include "platform/InstallLog.h"
+#include "platform/RunJournalFile.h"
 #include "platform/SystemLibrary.h"
 #include "text/Encoding.h"
 #include "text/WideUtf8.h"
@@ -246,6 +247,19 @@ bool ReadDataFile(const std::string& path, std::string& bytes) {
   return ok;
 }
 
+void LogLine(const std::string& line) { LogAction(line); }
+
+// An installation of the product that was killed is undone first, without
+// a question: what it left is no part of what the data file records.
+void UndoKilledInstall(const std::string& productGuid) {
+  const std::string journal = JournalPathFor(productGuid);
+  if (journal.empty() || GetFileAttributesW(GbkToWide(journal).c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  LogAction("an installation of this product did not end: undoing it from " + journal);
+  UndoReport report;
+  if (RollBackJournal(journal, productGuid, report, LogLine) != RollBackResult::Done)
+    LogAction("the journal is left alone (another product's, unreadable or in use)");
+}
+
 int RunRemoval(const Options& run, const std::string& origin) {
   gSilent = run.Silent;
   gDataPath = DataPathFor(origin);
@@ -258,6 +272,7 @@ int RunRemoval(const Options& run, const std::string& origin) {
   }
   UninstallData data =
       DecodeUninstallFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  UndoKilledInstall(data.Header.ProductGuid);
   const std::string name = data.Header.ProductName;
   if (!name.empty()) gCaption = name;
   UninstallTexts texts = ReadUninstallTexts(data.LanguageText);
