@@ -26,10 +26,12 @@ bool FolderHoldsAnything(const std::wstring& folder) {
 
 StepOutcome RemoveValue(const RemovalStep& step) {
   HKEY key = nullptr;
-  LONG rc = RegOpenKeyExW(RegistryKeyOf(step.Root), GbkToWide(step.Path).c_str(), 0, KEY_SET_VALUE, &key);
+  LONG rc = RegOpenKeyExW(RegistryKeyOf(step.Root), GbkToWide(step.Path).c_str(), 0,
+                          KEY_SET_VALUE | KEY_QUERY_VALUE, &key);
   if (rc == ERROR_FILE_NOT_FOUND) return StepOutcome::Missing;
   if (rc != ERROR_SUCCESS) return StepOutcome::Failed;
-  std::wstring name = GbkToWide(step.ValueName);
+  const bool holdsAt = RegQueryValueExW(key, L"@", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  std::wstring name = GbkToWide(RegistryValueNameToRemove(step.ValueName, holdsAt));
   rc = RegDeleteValueW(key, name.empty() ? nullptr : name.c_str());
   RegCloseKey(key);
   if (rc == ERROR_FILE_NOT_FOUND) return StepOutcome::Missing;

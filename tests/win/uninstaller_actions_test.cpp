@@ -139,6 +139,43 @@ TEST(UninstallerRegistry, ValuesThenEmptyKeysThenTheUninstallKey) {
   EXPECT_TRUE(report.Failed.empty());
 }
 
+// The data file keeps "@" without its type. A key where a string item wrote
+// the default value and a DWORD item a value named "@" loses both; a key
+// holding only one of them loses that one, and nothing else.
+TEST(UninstallerRegistry, AtRemovesTheValueNamedAtElseTheDefaultValue) {
+  const std::string product = "Software\\AnzUninstallTest" + NewGuidName();
+  ScopedTestKey cleanup(HKEY_CURRENT_USER, product);
+  struct Case {
+    const char* key;
+    bool withDefault, withAt;
+    int records;  // how many times "@" was recorded for the key
+  };
+  const Case cases[] = {{"both", true, true, 2}, {"default", true, false, 1}, {"at", false, true, 1}};
+  UninstallData data;
+  for (const Case& c : cases) {
+    const std::string key = product + "\\" + c.key;
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, GbkToWide(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &handle, nullptr),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    if (c.withDefault) RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(L"v"), 4);
+    if (c.withAt) RegSetValueExW(handle, L"@", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    RegSetValueExW(handle, L"other", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    RegCloseKey(handle);
+    for (int i = 0; i < c.records; ++i) data.RegistryEntries.push_back({"我的电脑\\HKEY_CURRENT_USER\\" + key, "@"});
+  }
+  WinRemovalActions actions(nullptr, nullptr, nullptr);
+  RemovalReport report = RunRemovalPlan(BuildRemovalPlan(data, {}), actions);
+  EXPECT_TRUE(report.Failed.empty());
+  for (const Case& c : cases) {
+    const std::string key = product + "\\" + c.key;
+    EXPECT_FALSE(QueryValue(HKEY_CURRENT_USER, key, "")) << c.key;
+    EXPECT_FALSE(QueryValue(HKEY_CURRENT_USER, key, "@")) << c.key;
+    EXPECT_TRUE(QueryValue(HKEY_CURRENT_USER, key, "other")) << c.key << ": a value nobody recorded stays";
+  }
+}
+
 TEST(UninstallerFolders, TheSystemsOwnFoldersAreProtected) {
   TextList folders = ProtectedSystemFolders();
   wchar_t buffer[MAX_PATH];
