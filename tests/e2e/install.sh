@@ -19,6 +19,8 @@ echo "for XP" >"$src/xp.txt"
 echo "for 7" >"$src/win7.txt"
 echo "read only" >"$src/ro.txt"
 touch -d '2021-06-01 10:20:31' "$src/data.bin"
+# A component beside the manifest: stored as a bare name, with no folder.
+cp "$BIN/anz_exit_now.exe" "$WORK/comp.exe"
 
 cat >"$WORK/setup.toml" <<TOML
 [product]
@@ -75,6 +77,11 @@ location = '开始菜单\E2E'
 name = "E2E 菜单"
 target = "src/app.exe"
 
+[[components]]
+name = "E2E 组件"
+source = "comp.exe"
+when = "before"
+
 [[settings]]
 section = "安装结束"
 key = "启动应用程序"
@@ -112,6 +119,8 @@ for windows in win7 winxp; do
   [ -z "$(find "$target" -name '~*.tmp')" ] || fail "$windows: a temporary file was left behind"
   grep -q 'CreateProcessInternalW app .*anz-e2e.*bin.*app\.exe' "$WORK/$windows.trace" ||
     fail "$windows: the application was not started at the end"
+  grep -q 'CreateProcessInternalW app .*support[\\]*comp\.exe' "$WORK/$windows.trace" ||
+    fail "$windows: the component stored as a bare name did not run from the run's support folder"
   # Shortcuts stay inside the prefix: the desktop is a folder of the profile,
   # not the user's home, and no menu entry is written for the Linux desktop
   # (the names are this test's own: other programs may use the home meanwhile).
