@@ -164,7 +164,7 @@ std::int64_t TfrmSelectInsFolder::NeededSpace() const {
 
 void TfrmSelectInsFolder::EnterPage() {
   TfrmBasePage::EnterPage();
-  ShowLabelText(Control("lNeedsSize"), FormatSize(NeededSpace()));
+  ShowLabelText(Control("lNeedsSize"), FormatSize(NeededSpace(), UserDecimalSeparator()));
   TCOMPILE_INSSEARCH_PARMS search = Wizard().CompileInfo().GetInstallSearchParms();
   if (!search.RegKey.empty() || search.ScanDrives) SetTimer(Handle(), kSearchTimer, 100, nullptr);
 }
@@ -172,7 +172,7 @@ void TfrmSelectInsFolder::EnterPage() {
 void TfrmSelectInsFolder::Edit1Change() {
   std::string text = WindowTextGbk(Control("Edit1"));
   if (text.empty()) return;
-  DiskSpaceCheck check = CheckDiskSpace(text[0], NeededSpace(), FreeBytesOnDrive);
+  DiskSpaceCheck check = CheckDiskSpace(text[0], NeededSpace(), FreeBytesOnDrive, UserDecimalSeparator());
   ShowLabelText(Control("lDrvSize"), check.FreeText);
   if (check.Warn) ShowWarning(kLowDiskSpaceMessage);
   Wizard().Parms().InstallFolder = text;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/InstallWizard.h"
+#include "platform/System.h"
 #include "text/Encoding.h"
 
 namespace anz {
@@ -105,7 +106,7 @@ void TfrmComponent::UpdateSelection() {
   int count = ListView_GetItemCount(list);
   for (int i = 0; i < count && i < static_cast<int>(rows.size()); ++i) rows[static_cast<std::size_t>(i)].Checked = RowChecked(i);
   ComponentSelection selection = SelectedComponents(rows);
-  ShowLabelText(Control("lbSize"), FormatSize(selection.Size));
+  ShowLabelText(Control("lbSize"), FormatSize(selection.Size, UserDecimalSeparator()));
   Wizard().Parms().Components = selection.Components;
 }
 
