@@ -201,6 +201,18 @@ TEST(UninstallerFolders, TheSystemsOwnFoldersAreProtected) {
   for (const Case& c : cases) EXPECT_EQ(IsProtectedFolder(c.Path, folders), c.Protected) << c.Path;
 }
 
+// The setup records a path outside GBK by its short form; a protected folder
+// read as "J?rg" matched none of them and protected nothing.
+TEST(UninstallerFolders, AProfileFolderOutsideGbkIsProtectedByItsShortForm) {
+  ScopedUnicodeShellFolder documents(L"Personal");
+  const std::string shortForm = WideToGbk(ShortPath(documents.Path()));
+  ASSERT_FALSE(shortForm.empty());
+  TextList folders = ProtectedSystemFolders();
+  for (const std::string& folder : folders) EXPECT_EQ(folder.find('?'), std::string::npos) << folder;
+  EXPECT_TRUE(IsProtectedFolder(shortForm, folders)) << shortForm;
+  EXPECT_FALSE(IsProtectedFolder(shortForm + "\\我的产品", folders));
+}
+
 TEST(UninstallerWindow, ShowsTheItemAndTheShareDoneWithAChineseFont) {
   ProgressWindow window;
   ASSERT_TRUE(window.Create("正在卸载“演示”"));
