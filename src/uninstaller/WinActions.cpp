@@ -112,9 +112,7 @@ StepOutcome WinRemovalActions::Remove(const RemovalStep& step) {
     case RemovalKind::DataFile:
       return RemoveFileNow(step.Path);
     case RemovalKind::Program:
-      if (beforeProgram_) beforeProgram_(context_, scheduled_, failed_);
-      // The loader may hold the image a moment after its process ended.
-      return RemoveFileNow(step.Path, 30);
+      return RemoveProgram(step);
     case RemovalKind::Folder:
       return RemoveEmptyFolder(step.Path);
     case RemovalKind::RegistryValue:
@@ -125,6 +123,26 @@ StepOutcome WinRemovalActions::Remove(const RemovalStep& step) {
       return RemoveKey(step, true);
   }
   return StepOutcome::Failed;
+}
+
+StepOutcome WinRemovalActions::RemoveProgram(const RemovalStep& step) {
+  if (!aside_.empty()) {
+    const std::wstring program = GbkToWide(step.Path);
+    if (MoveFileExW(program.c_str(), aside_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      movedAside_ = true;
+      return StepOutcome::Done;
+    }
+    const DWORD error = GetLastError();
+    if (IsGone(error)) return StepOutcome::Missing;
+    // Held by another program: it waits for the restart, and the exit code says so.
+    if (error != ERROR_NOT_SAME_DEVICE)
+      return MoveFileExW(program.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? StepOutcome::Scheduled
+                                                                               : StepOutcome::Failed;
+  }
+  // On another volume than the temporary folder: the program it was started
+  // from ends first, and the loader may hold the image a moment longer.
+  if (beforeProgram_) beforeProgram_(context_, scheduled_, failed_);
+  return RemoveFileNow(step.Path, 30);
 }
 
 bool WinRemovalActions::ScheduleFolder(const std::string& path) {

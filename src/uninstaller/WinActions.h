@@ -21,18 +21,28 @@ class WinRemovalActions : public RemovalActions {
   WinRemovalActions(ProgressWindow* window, BeforeProgram beforeProgram, void* context)
       : window_(window), beforeProgram_(beforeProgram), context_(context) {}
 
+  // The copy in the temporary folder moves the program file it was started
+  // from to `aside` (a running program may be renamed within its volume):
+  // the folders that held it are then removed, and every outcome known,
+  // before that program ends with the exit code.
+  void MoveProgramAside(const std::wstring& aside) { aside_ = aside; }
+  bool MovedAside() const { return movedAside_; }
+
   StepOutcome Apply(const RemovalStep& step) override;
   bool ScheduleFolder(const std::string& path) override;
   void Progress(std::size_t done, std::size_t total, const RemovalStep* next) override;
 
  private:
   StepOutcome Remove(const RemovalStep& step);
+  StepOutcome RemoveProgram(const RemovalStep& step);
 
   ProgressWindow* window_;
   BeforeProgram beforeProgram_;
   void* context_;
   bool scheduled_ = false;
   bool failed_ = false;
+  std::wstring aside_;
+  bool movedAside_ = false;
 };
 
 // Removes one file: a read-only one too; a file in use (or one that
