@@ -65,8 +65,11 @@ class ScopedUnicodeShellFolder {
   const std::wstring& Path() const { return path_; }
 
  private:
-  std::wstring name_, root_, path_, saved_;
-  bool had_ = false;
+  std::wstring name_, root_, path_;
+  // The value before, in "User Shell Folders" and in "Shell Folders" (where
+  // the shell writes what it found); not there: empty.
+  std::wstring saved_[2];
+  bool had_[2] = {};
 };
 
 }  // namespace anz
