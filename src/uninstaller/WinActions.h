@@ -9,6 +9,9 @@ namespace anz {
 
 class ProgressWindow;
 
+// Put before the item the progress window names.
+inline constexpr const char* kRemovingWord = "正在删除：";
+
 class WinRemovalActions : public RemovalActions {
  public:
   // Called before the program's own file is removed, with whether a step

@@ -236,5 +236,23 @@ TEST(UninstallerWindow, ShowsTheItemAndTheShareDoneWithAChineseFont) {
   EXPECT_TRUE(IsWindow(window.Handle())) << "the window stays until the removal ends";
 }
 
+// The window showed a bare path: it now says what happens to it.
+TEST(UninstallerWindow, SaysWhatItRemoves) {
+  ProgressWindow window;
+  ASSERT_TRUE(window.Create("正在卸载“演示”"));
+  WinRemovalActions actions(&window, nullptr, nullptr);
+  const RemovalStep file{RemovalKind::File, "C:\\演示\\说明.txt"};
+  const RemovalStep value{RemovalKind::RegistryValue, "Software\\演示", RegistryRoot::CurrentUser, "@"};
+  HWND label = FindWindowExW(window.Handle(), nullptr, L"STATIC", nullptr);
+  ASSERT_TRUE(label);
+  wchar_t text[MAX_PATH] = {};
+  actions.Progress(0, 2, &file);
+  GetWindowTextW(label, text, MAX_PATH);
+  EXPECT_EQ(WideToGbk(text), "正在删除：C:\\演示\\说明.txt");
+  actions.Progress(1, 2, &value);
+  GetWindowTextW(label, text, MAX_PATH);
+  EXPECT_EQ(WideToGbk(text), "正在删除：HKEY_CURRENT_USER\\Software\\演示 (@)");
+}
+
 }  // namespace
 }  // namespace anz
