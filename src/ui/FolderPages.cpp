@@ -109,6 +109,7 @@ void TfrmStartFolder::InitPage() {
   ShowWindow(Control("Label3"), showOption_ ? SW_SHOW : SW_HIDE);
   ShowWindow(Control("CheckBox1"), showOption_ ? SW_SHOW : SW_HIDE);
   SendMessageW(Control("CheckBox1"), BM_SETCHECK, Wizard().Parms().CreateStartMenu ? BST_CHECKED : BST_UNCHECKED, 0);
+  CaptionFromLabel(Control("CheckBox1"), Control("Label3"));
 }
 
 void TfrmStartFolder::Edit1Change() { Wizard().Parms().StartMenuFolder = WindowTextGbk(Control("Edit1")); }
@@ -151,6 +152,7 @@ void TfrmSelectInsFolder::InitPage() {
   allowEdit_ = Setting(kInstallFolderSection, "允许用户修改安装路径") == "是";
   SetWindowTextGbk(Control("BitBtn1"), Wizard().Language().GetText("057", "浏览(&B)..."));
   TfrmBasePage::InitPage();
+  panel1_->LocalizePanelLabels(Wizard().Language());  // the search panel's labels are the page's too
   SetEditText(Control("Edit1"), Wizard().Parms().InstallFolder);
   SetReadOnly(Control("Edit1"), !allowEdit_);
   EnableWindow(Control("BitBtn1"), allowEdit_);

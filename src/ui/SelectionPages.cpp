@@ -150,6 +150,8 @@ void TfrmAddition::InitPage() {
   // An option is offered only when configured; it is then checked at first.
   SendMessageW(Control("CheckBox1"), BM_SETCHECK, parms.CreateDesktop ? BST_CHECKED : BST_UNCHECKED, 0);
   SendMessageW(Control("CheckBox2"), BM_SETCHECK, parms.CreateQuickLaunch ? BST_CHECKED : BST_UNCHECKED, 0);
+  CaptionFromLabel(Control("CheckBox1"), Control("Label3"));
+  CaptionFromLabel(Control("CheckBox2"), Control("Label4"));
 }
 
 void TfrmAddition::BoxClick(const char* box) {
