@@ -152,7 +152,7 @@ bool WinRemovalActions::ScheduleFolder(const std::string& path) {
 }
 
 void WinRemovalActions::Progress(std::size_t done, std::size_t total, const RemovalStep* next) {
-  if (window_) window_->Show(done, total, next ? std::string(kRemovingWord) + DescribeStep(*next) : std::string());
+  if (window_) window_->Show(done, total, next ? kRemovingWord + DescribeStep(*next) : std::string(kFinishingWords));
 }
 
 }  // namespace anz

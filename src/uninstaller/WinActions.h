@@ -9,8 +9,10 @@ namespace anz {
 
 class ProgressWindow;
 
-// Put before the item the progress window names.
+// Put before the item the progress window names; and its text once every
+// item is done, while the program file goes and the result is told.
 inline constexpr const char* kRemovingWord = "正在删除：";
+inline constexpr const char* kFinishingWords = "正在完成卸载……";
 
 class WinRemovalActions : public RemovalActions {
  public:

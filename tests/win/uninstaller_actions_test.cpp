@@ -252,6 +252,9 @@ TEST(UninstallerWindow, SaysWhatItRemoves) {
   actions.Progress(1, 2, &value);
   GetWindowTextW(label, text, MAX_PATH);
   EXPECT_EQ(WideToGbk(text), "正在删除：HKEY_CURRENT_USER\\Software\\演示 (@)");
+  actions.Progress(2, 2, nullptr);  // the window stays a while after the last step: not blank
+  GetWindowTextW(label, text, MAX_PATH);
+  EXPECT_EQ(WideToGbk(text), "正在完成卸载……");
 }
 
 }  // namespace
