@@ -33,8 +33,15 @@ void ShellProcessLauncher::ExecuteAndWait(const std::string& file, const std::st
   sei.lpDirectory = folder.empty() ? nullptr : folder.c_str();
   sei.nShow = SW_SHOWNORMAL;
   const std::string what = "program " + file + (parameters.empty() ? "" : " " + parameters);
-  if (!ShellExecuteExW(&sei) || !sei.hProcess) {
-    LogAction(WithSystemError(what + " could not be started", GetLastError()));
+  // Wine's shell leaves the caller in the program's folder, and a process's
+  // current folder cannot be removed: the run's own folder would stay.
+  wchar_t current[MAX_PATH + 1];
+  const DWORD currentLength = GetCurrentDirectoryW(MAX_PATH + 1, current);
+  const bool started = ShellExecuteExW(&sei) && sei.hProcess;
+  const DWORD error = GetLastError();
+  if (currentLength > 0 && currentLength <= MAX_PATH) SetCurrentDirectoryW(current);
+  if (!started) {
+    LogAction(WithSystemError(what + " could not be started", error));
     return;
   }
   while (WaitForSingleObject(sei.hProcess, kPollMilliseconds) == WAIT_TIMEOUT) {

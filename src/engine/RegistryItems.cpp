@@ -29,13 +29,14 @@ void WriteValue(RegistryKey& key, TCOMPILE_REG_DATA& item, const std::string& in
     case kStringValue:
       item.ValueName = ExpandFolderMacro(item.ValueName, installFolder, environment);
       item.ValueData = ExpandFolderMacro(item.ValueData, installFolder, environment);
-      key.WriteString(RegistryValueNameOf(item.ValueName), item.ValueData);
+      key.WriteString(RegistryValueNameToWrite(item.ValueName, kStringValue), item.ValueData);
       break;
     case kDwordValue:
-      key.WriteDword(RegistryValueNameOf(item.ValueName), static_cast<std::uint32_t>(HexToInt(item.ValueData)));
+      key.WriteDword(RegistryValueNameToWrite(item.ValueName, kDwordValue),
+                     static_cast<std::uint32_t>(HexToInt(item.ValueData)));
       break;
     case kBinaryValue:
-      key.WriteBinary(RegistryValueNameOf(item.ValueName), HexToBytes(item.ValueData));
+      key.WriteBinary(RegistryValueNameToWrite(item.ValueName, kBinaryValue), HexToBytes(item.ValueData));
       break;
     default:
       break;

@@ -14,6 +14,7 @@
 #include "platform/System.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
+#include "text/SystemNames.h"
 
 // windows.h maps this name to CreateDesktopW, which would hide the install
 // parameter of the same name.
@@ -127,7 +128,7 @@ std::string GetSpecialFolder(int csidl) {
   BOOL ok = SHGetPathFromIDListW(list, path);
   CoTaskMemFree(list);
   if (!ok) return {};
-  std::string folder = WideToGbk(path);
+  std::string folder = SystemPathToGbk(path);
   if (EndsWithBackslash(folder)) folder.pop_back();
   return folder;
 }

@@ -309,9 +309,15 @@ void TCustomInstallWizard::ExtractSupportFiles() {
     const std::string source = item.Path;
     std::string target;
     if (item.Kind == kComponentFile) {
-      std::string subfolder = supportFolder_ + "\\" + SupportName(FolderOf(source));
-      ProcessTempFiles().AddFolder(subfolder);
-      if (!CreateFolderChain(subfolder)) Raise(FormatError("package: cannot create the folder " + subfolder));
+      // A component file stored as a bare name (it lay beside the manifest)
+      // has no folder of its own: it goes straight into the support folder.
+      const std::string folder = FolderOf(source);
+      std::string subfolder = supportFolder_;
+      if (!folder.empty()) {
+        subfolder += "\\" + SupportName(folder);
+        ProcessTempFiles().AddFolder(subfolder);
+        if (!CreateFolderChain(subfolder)) Raise(FormatError("package: cannot create the folder " + subfolder));
+      }
       target = subfolder + "\\" + SupportName(source);
     } else {
       target = supportFolder_ + "\\" + SupportName(source);

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "text/Encoding.h"
+#include "text/SystemNames.h"
 
 namespace anz {
 
@@ -15,13 +16,13 @@ std::string EnvironmentVariable(const std::string& name) {
   DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
   if (length == 0 || length >= size) return {};
   value.resize(length);
-  return WideToGbk(value);
+  return SystemPathToGbk(value);
 }
 
 std::string SpecialFolderPath(int csidl) {
   wchar_t path[MAX_PATH] = {};
   if (!SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE)) return {};
-  return WideToGbk(path);
+  return SystemPathToGbk(path);
 }
 
 }  // namespace anz

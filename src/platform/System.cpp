@@ -172,7 +172,8 @@ std::string InFolder(UINT (WINAPI* folderOf)(LPWSTR, UINT), const char* name) {
   wchar_t folder[MAX_PATH];
   const UINT n = folderOf(folder, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return std::string();
-  std::string path = WideToGbk(std::wstring(folder, n));
+  std::string path = SystemPathToGbk(std::wstring(folder, n));
+  if (path.empty()) return std::string();
   if (!EndsWithBackslash(path)) path += '\\';
   return path + name;
 }
@@ -181,5 +182,13 @@ std::string InFolder(UINT (WINAPI* folderOf)(LPWSTR, UINT), const char* name) {
 
 std::string SystemProgramPath(const char* name) { return InFolder(GetSystemDirectoryW, name); }
 std::string WindowsProgramPath(const char* name) { return InFolder(GetSystemWindowsDirectoryW, name); }
+
+std::string UserDecimalSeparator() {
+  wchar_t separator[8] = {};
+  int n = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
+  if (n <= 1) return ".";
+  std::optional<std::string> text = WideToGbkExact(std::wstring_view(separator, static_cast<std::size_t>(n - 1)));
+  return text && !text->empty() ? *text : std::string(".");
+}
 
 }  // namespace anz

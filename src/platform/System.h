@@ -73,6 +73,10 @@ std::wstring ModulePathWide();
 // system cannot.
 std::wstring FullPathOf(const std::wstring& path);
 
+// The user's decimal separator (Regional settings) in GBK; "." when Windows
+// gives none or one without a GBK form.
+std::string UserDecimalSeparator();
+
 // Full paths of Windows' own programs: `name` in the system folder, or in
 // the Windows folder. A program started by its plain name is searched first
 // in the setup's own folder and the current folder, where anyone may have

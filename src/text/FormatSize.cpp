@@ -6,7 +6,7 @@
 
 namespace anz {
 
-std::string FormatSize(std::int64_t bytes, char decimalSeparator) {
+std::string FormatSize(std::int64_t bytes, std::string_view decimalSeparator) {
   double value = static_cast<double>(bytes);
   const char* unit = "Byte";
   if (bytes > 1073741824LL) {

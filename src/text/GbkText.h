@@ -50,8 +50,9 @@ std::string CutThrough(std::string_view text, std::string_view marker);
 std::string ReplacePlaceholder(std::string_view text, std::string_view placeholder,
                                std::string_view replacement);
 
-// "4.77MB", "1024.00Byte": two decimals, unit without a blank.
-std::string FormatSize(std::int64_t bytes, char decimalSeparator = '.');
+// "4.77MB", "1024.00Byte": two decimals, unit without a blank. The windows
+// pass the user's decimal separator (UserDecimalSeparator).
+std::string FormatSize(std::int64_t bytes, std::string_view decimalSeparator = ".");
 
 // Last path component after the final backslash (or slash), and the folder
 // part before it (without the separator).

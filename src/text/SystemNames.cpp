@@ -55,19 +55,6 @@ std::string NewGuidName() {
 #endif
 }
 
-#ifdef _WIN32
-std::string SystemPathToGbk(const std::wstring& path) {
-  if (std::optional<std::string> exact = WideToGbkExact(path)) return *exact;
-  const DWORD n = GetShortPathNameW(path.c_str(), nullptr, 0);
-  if (n == 0) return std::string();
-  std::wstring shortPath(n, L'\0');
-  const DWORD written = GetShortPathNameW(path.c_str(), shortPath.data(), n);
-  if (written == 0 || written >= n) return std::string();
-  shortPath.resize(written);
-  return WideToGbkExact(shortPath).value_or(std::string());
-}
-#endif
-
 std::string TempFolderPath() {
 #ifdef _WIN32
   wchar_t buffer[MAX_PATH + 1] = {};

@@ -141,8 +141,14 @@ LRESULT TfrmSelectFolder::OnNotify(const NMHDR& header) {
   if (header.code == TVN_ITEMEXPANDINGW) {
     const auto& view = reinterpret_cast<const NMTREEVIEWW&>(header);
     if (view.action & TVE_EXPAND) FillChildren(view.itemNew.hItem);
+  } else if (header.code == NM_SETFOCUS || header.code == NM_KILLFOCUS) {
+    treeHasFocus_ = header.code == NM_SETFOCUS;
   } else if (header.code == TVN_SELCHANGEDW) {
-    ShellTreeView1Change(reinterpret_cast<const NMTREEVIEWW&>(header).itemNew.hItem);
+    // A tree given the focus with nothing selected selects its first item
+    // itself (before it reports the focus): that is no choice of the user's,
+    // and the box keeps its folder.
+    const auto& view = reinterpret_cast<const NMTREEVIEWW&>(header);
+    if (view.action != TVC_UNKNOWN || treeHasFocus_) ShellTreeView1Change(view.itemNew.hItem);
   } else if (header.code == NM_RCLICK) {
     // A right click selects the item under the pointer.
     TVHITTESTINFO hit{};

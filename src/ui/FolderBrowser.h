@@ -46,6 +46,7 @@ class TfrmSelectFolder : public Form {
   std::vector<std::string> paths_;  // per tree item, by its lParam
   bool done_ = false;
   bool ok_ = false;
+  bool treeHasFocus_ = false;
 };
 
 }  // namespace anz

@@ -109,6 +109,7 @@ void TfrmStartFolder::InitPage() {
   ShowWindow(Control("Label3"), showOption_ ? SW_SHOW : SW_HIDE);
   ShowWindow(Control("CheckBox1"), showOption_ ? SW_SHOW : SW_HIDE);
   SendMessageW(Control("CheckBox1"), BM_SETCHECK, Wizard().Parms().CreateStartMenu ? BST_CHECKED : BST_UNCHECKED, 0);
+  CaptionFromLabel(Control("CheckBox1"), Control("Label3"));
 }
 
 void TfrmStartFolder::Edit1Change() { Wizard().Parms().StartMenuFolder = WindowTextGbk(Control("Edit1")); }
@@ -151,6 +152,7 @@ void TfrmSelectInsFolder::InitPage() {
   allowEdit_ = Setting(kInstallFolderSection, "允许用户修改安装路径") == "是";
   SetWindowTextGbk(Control("BitBtn1"), Wizard().Language().GetText("057", "浏览(&B)..."));
   TfrmBasePage::InitPage();
+  panel1_->LocalizePanelLabels(Wizard().Language());  // the search panel's labels are the page's too
   SetEditText(Control("Edit1"), Wizard().Parms().InstallFolder);
   SetReadOnly(Control("Edit1"), !allowEdit_);
   EnableWindow(Control("BitBtn1"), allowEdit_);
@@ -164,7 +166,7 @@ std::int64_t TfrmSelectInsFolder::NeededSpace() const {
 
 void TfrmSelectInsFolder::EnterPage() {
   TfrmBasePage::EnterPage();
-  ShowLabelText(Control("lNeedsSize"), FormatSize(NeededSpace()));
+  ShowLabelText(Control("lNeedsSize"), FormatSize(NeededSpace(), UserDecimalSeparator()));
   TCOMPILE_INSSEARCH_PARMS search = Wizard().CompileInfo().GetInstallSearchParms();
   if (!search.RegKey.empty() || search.ScanDrives) SetTimer(Handle(), kSearchTimer, 100, nullptr);
 }
@@ -172,7 +174,7 @@ void TfrmSelectInsFolder::EnterPage() {
 void TfrmSelectInsFolder::Edit1Change() {
   std::string text = WindowTextGbk(Control("Edit1"));
   if (text.empty()) return;
-  DiskSpaceCheck check = CheckDiskSpace(text[0], NeededSpace(), FreeBytesOnDrive);
+  DiskSpaceCheck check = CheckDiskSpace(text[0], NeededSpace(), FreeBytesOnDrive, UserDecimalSeparator());
   ShowLabelText(Control("lDrvSize"), check.FreeText);
   if (check.Warn) ShowWarning(kLowDiskSpaceMessage);
   Wizard().Parms().InstallFolder = text;

@@ -324,6 +324,8 @@ void Form::ShowLabelText(HWND label, const std::string& text) {
   SetLabelText(label, text);
 }
 
+void Form::CaptionFromLabel(HWND box, HWND label) { SetWindowTextGbk(box, WindowTextGbk(label)); }
+
 void Form::LocalizeFormLabels(const LanguagePack& pack) {
   std::vector<LocalizableControl> descriptions;
   descriptions.reserve(labels_.size());

@@ -47,6 +47,9 @@ class Form {
   // The same for a label that shows a value: it is shown, although the text
   // pass hid it while it was empty.
   void ShowLabelText(HWND label, const std::string& text);
+  // A check box drawn beside a label of its own takes the label's text as
+  // its caption too (its width cuts it off): a screen reader then names it.
+  static void CaptionFromLabel(HWND box, HWND label);
 
  protected:
   // Creates the window of the form (size and position in pixels already).
@@ -66,6 +69,12 @@ class Form {
   virtual void OnTimer(UINT_PTR /*id*/) {}
   // LocalizeLabels over the labels of this form, in the order they were made.
   void LocalizeFormLabels(const LanguagePack& pack);
+
+ public:
+  // The same for a panel of a page, whose labels are the page's.
+  void LocalizePanelLabels(const LanguagePack& pack) { LocalizeFormLabels(pack); }
+
+ protected:
   // Makes `label` a link: hand cursor, `hoverColor` under the pointer and
   // `leaveColor` after it leaves.
   void MakeLink(HWND label, COLORREF hoverColor, COLORREF leaveColor);

@@ -99,6 +99,7 @@ void TfrmFinishIns::InitPage() {
   SetBgFile(Setting("安装结束", "图片"));
   for (const FinishOption& option : BuildFinishOptions(Wizard().Parms())) AddOption(option);
   TfrmBasePage::InitPage();
+  for (const TFINISHED_INS_OPTION& row : options_) CaptionFromLabel(row.CheckBox, row.Label);
 }
 
 void TfrmFinishIns::AddOption(const FinishOption& option) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/InstallWizard.h"
+#include "platform/System.h"
 #include "text/Encoding.h"
 
 namespace anz {
@@ -105,7 +106,7 @@ void TfrmComponent::UpdateSelection() {
   int count = ListView_GetItemCount(list);
   for (int i = 0; i < count && i < static_cast<int>(rows.size()); ++i) rows[static_cast<std::size_t>(i)].Checked = RowChecked(i);
   ComponentSelection selection = SelectedComponents(rows);
-  ShowLabelText(Control("lbSize"), FormatSize(selection.Size));
+  ShowLabelText(Control("lbSize"), FormatSize(selection.Size, UserDecimalSeparator()));
   Wizard().Parms().Components = selection.Components;
 }
 
@@ -149,6 +150,8 @@ void TfrmAddition::InitPage() {
   // An option is offered only when configured; it is then checked at first.
   SendMessageW(Control("CheckBox1"), BM_SETCHECK, parms.CreateDesktop ? BST_CHECKED : BST_UNCHECKED, 0);
   SendMessageW(Control("CheckBox2"), BM_SETCHECK, parms.CreateQuickLaunch ? BST_CHECKED : BST_UNCHECKED, 0);
+  CaptionFromLabel(Control("CheckBox1"), Control("Label3"));
+  CaptionFromLabel(Control("CheckBox2"), Control("Label4"));
 }
 
 void TfrmAddition::BoxClick(const char* box) {

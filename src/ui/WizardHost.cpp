@@ -235,6 +235,14 @@ LRESULT TFrmSetup::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       HWND button = IsWindowVisible(next) && IsWindowEnabled(next) ? next : Control("bCancel");
       return MAKELRESULT(GetDlgCtrlID(button), DC_HASDEFID);
     }
+    case WM_SETCURSOR:
+      // Every control asks its parent first: while the page works, the
+      // whole wizard shows the hourglass, whatever the mouse passes over.
+      if (pageBusy_) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
     default:
       break;
   }

@@ -150,7 +150,13 @@ std::string RegistrySubkeyOfKeyPath(std::string_view keyPath) {
   return CleanSubkey(CutThrough(CutThrough(keyPath, "\\"), "\\"));
 }
 
-std::string RegistryValueNameOf(std::string_view name) { return name == "@" ? std::string() : std::string(name); }
+std::string RegistryValueNameToWrite(std::string_view name, std::uint8_t valueType) {
+  return name == "@" && valueType == 0 ? std::string() : std::string(name);
+}
+
+std::string RegistryValueNameToRemove(std::string_view recordedName, bool keyHoldsValueNamedAt) {
+  return recordedName == "@" && !keyHoldsValueNamedAt ? std::string() : std::string(recordedName);
+}
 
 std::string UninstallSubkeyFor(std::string_view productGuid) {
   TextList pieces;
@@ -260,13 +266,16 @@ RemovalPlan BuildRemovalPlan(const UninstallData& data, const RemovalPlanInputs&
   for (auto it = data.RegistryEntries.rbegin(); it != data.RegistryEntries.rend(); ++it) {
     RegistryRoot root = RegistryRootOfKeyPath(it->KeyPath);
     std::string subkey = RegistrySubkeyOfKeyPath(it->KeyPath);
-    std::string name = RegistryValueNameOf(it->ValueName);
-    RemovalStep step{RemovalKind::RegistryValue, subkey, root, name};
-    bool seen = std::any_of(plan.Steps.begin(), plan.Steps.end(), [&](const RemovalStep& s) {
+    const std::string& name = it->ValueName;
+    // An empty name created the key alone. Each "@" is a step of its own: a
+    // string and an integer item may have written the default value and a
+    // value literally named "@" in the same key.
+    bool seen = name.empty() || (name != "@" && std::any_of(plan.Steps.begin(), plan.Steps.end(),
+                                                            [&](const RemovalStep& s) {
       return s.Kind == RemovalKind::RegistryValue && s.Root == root && SameText(s.Path, subkey) &&
              SameText(s.ValueName, name);
-    });
-    if (!seen) plan.Steps.push_back(step);
+    }));
+    if (!seen) plan.Steps.push_back(RemovalStep{RemovalKind::RegistryValue, subkey, root, name});
     for (std::string key = subkey; !IsProtectedKey(root, key); key = ParentKey(key)) addKey(root, key);
   }
   std::stable_sort(keys.begin(), keys.end(),
@@ -286,8 +295,7 @@ RemovalPlan BuildRemovalPlan(const UninstallData& data, const RemovalPlanInputs&
 std::string DescribeStep(const RemovalStep& step) {
   switch (step.Kind) {
     case RemovalKind::RegistryValue:
-      return std::string(RegistryRootName(step.Root)) + "\\" + step.Path + " (" +
-             (step.ValueName.empty() ? "@" : step.ValueName) + ")";
+      return std::string(RegistryRootName(step.Root)) + "\\" + step.Path + " (" + step.ValueName + ")";
     case RemovalKind::RegistryKey:
     case RemovalKind::UninstallKey:
       return std::string(RegistryRootName(step.Root)) + "\\" + step.Path;

@@ -34,9 +34,14 @@ const char* RegistryRootName(RegistryRoot root);
 // that removal finds exactly what was written.
 RegistryRoot RegistryRootOfKeyPath(std::string_view keyPath);
 std::string RegistrySubkeyOfKeyPath(std::string_view keyPath);
-// The value a configured or recorded name means: "@" is the key's default
-// value (the empty name), whatever the value's type.
-std::string RegistryValueNameOf(std::string_view name);
+// The value a registry item of `valueType` writes (an empty result is the
+// key's default value): "@" of a string item (type 0) is the default value,
+// "@" of an integer or binary item (types 1 and 2) a value literally named "@".
+std::string RegistryValueNameToWrite(std::string_view name, std::uint8_t valueType);
+// The value removal deletes for a recorded name. The uninstall data carries
+// no type, so a recorded "@" is the value literally named "@" when the key
+// holds one (an integer or binary item wrote it), else the default value.
+std::string RegistryValueNameToRemove(std::string_view recordedName, bool keyHoldsValueNamedAt);
 
 enum class RemovalKind : std::uint8_t {
   File,           // a recorded file or shortcut
@@ -52,7 +57,7 @@ struct RemovalStep {
   RemovalKind Kind = RemovalKind::File;
   std::string Path;  // a file system path, or a registry subkey without leading backslash
   RegistryRoot Root = RegistryRoot::CurrentUser;  // registry steps only
-  std::string ValueName;                          // RegistryValue only; "" is the default value
+  std::string ValueName;                          // RegistryValue only: the recorded name (see RegistryValueNameToRemove)
 
   bool operator==(const RemovalStep&) const = default;
 };

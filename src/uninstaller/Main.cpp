@@ -29,6 +29,7 @@
 #include "text/Encoding.h"
 #include "text/WideUtf8.h"
 #include "text/GbkText.h"
+#include "text/SystemNames.h"
 #include "uninstall/RemovalPlan.h"
 #include "uninstall/UninstallData.h"
 #include "uninstall/UninstallTexts.h"
@@ -115,7 +116,7 @@ Options ReadOptions() {
   options.Silent = switches.Silent;
   options.HasLog = switches.HasLogFile;
   // The copy works from the temporary folder: a relative path is made
-  // whole against the folder the caller started us in.
+  // whole against the folder the caller started us in, still the current one.
   if (switches.HasLogFile) options.LogFile = FullPathOf(Utf8ToWide(switches.LogFile));
   std::vector<std::wstring> tokens = Tokens(GetCommandLineW());
   options.ParameterCount = tokens.empty() ? 0 : static_cast<int>(tokens.size()) - 1;
@@ -288,8 +289,21 @@ int RunRemoval(const Options& run, const std::string& origin) {
     ProgressWindow window;
     if (!run.Silent) window.Create(FormatText(texts.Progress, name));
     WinRemovalActions actions(run.Silent ? nullptr : &window, ReleaseOrigin, &release);
+    const std::wstring aside = OwnPath() + L".old";
+    if (run.Copy) actions.MoveProgramAside(aside);
     LoggedActions logged(actions);
     report = RunRemovalPlan(plan, logged);
+    // The program it was started from ends with the whole outcome; its file,
+    // moved beside this copy, goes once it has.
+    ReleaseOrigin(&release, report.RestartNeeded(), !report.Failed.empty());
+    if (actions.MovedAside()) {
+      const std::string moved = SystemPathToGbk(aside);
+      const StepOutcome outcome = RemoveFileNow(moved, 30);
+      LogAction("program moved aside to " + moved + ": " +
+                (outcome == StepOutcome::Done        ? "removed"
+                 : outcome == StepOutcome::Scheduled ? "removed at the next start"
+                                                     : "could not be removed"));
+    }
   }
   if (!run.Silent) Message(ClosingMessage(texts, name, report), MB_OK | MB_ICONINFORMATION);
   if (report.RestartNeeded()) return kExitRestart;
@@ -418,12 +432,13 @@ void ReportDamagedData(const std::string& detail) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   using namespace anz;
   RestrictDllSearch();
+  // Read first: a relative /LOG= names a file in the caller's folder.
+  Options options = ReadOptions();
   // A process's current folder cannot be removed on Windows: work from the
   // temporary folder, whatever folder the caller started us in.
   wchar_t temp[MAX_PATH + 1];
   DWORD n = GetTempPathW(MAX_PATH, temp);
   if (n > 0 && n < MAX_PATH) SetCurrentDirectoryW(temp);
-  Options options = ReadOptions();
   if (options.Copy) {
     int code = RunLoggedRemoval(options, WideToGbk(options.OriginPath));
     // The copy and then its folder go at the next restart.

@@ -5,7 +5,7 @@
 #include <shlobj.h>
 
 #include "platform/SystemLibrary.h"
-#include "text/Encoding.h"
+#include "text/SystemNames.h"
 
 namespace anz {
 namespace {
@@ -33,8 +33,10 @@ const wchar_t* const kVariables[] = {
     L"LOCALAPPDATA", L"TEMP",            L"TMP",
 };
 
-void Add(TextList& list, const wchar_t* path) {
-  if (path && path[0]) list.push_back(WideToGbk(path));
+// As the setup recorded its paths: a folder outside GBK by its short form.
+void Add(TextList& list, const wchar_t* path, const char* below = "") {
+  std::string folder = path ? SystemPathToGbk(path) : std::string();
+  if (!folder.empty()) list.push_back(folder + below);
 }
 
 }  // namespace
@@ -60,7 +62,7 @@ TextList ProtectedSystemFolders() {
       if (get(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer) == S_OK) Add(folders, buffer);
     }
     if (get(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer) == S_OK)
-      folders.push_back(WideToGbk(buffer) + "\\Microsoft\\Internet Explorer\\Quick Launch");
+      Add(folders, buffer, "\\Microsoft\\Internet Explorer\\Quick Launch");
   }
   return folders;
 }

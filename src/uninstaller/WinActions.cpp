@@ -26,10 +26,12 @@ bool FolderHoldsAnything(const std::wstring& folder) {
 
 StepOutcome RemoveValue(const RemovalStep& step) {
   HKEY key = nullptr;
-  LONG rc = RegOpenKeyExW(RegistryKeyOf(step.Root), GbkToWide(step.Path).c_str(), 0, KEY_SET_VALUE, &key);
+  LONG rc = RegOpenKeyExW(RegistryKeyOf(step.Root), GbkToWide(step.Path).c_str(), 0,
+                          KEY_SET_VALUE | KEY_QUERY_VALUE, &key);
   if (rc == ERROR_FILE_NOT_FOUND) return StepOutcome::Missing;
   if (rc != ERROR_SUCCESS) return StepOutcome::Failed;
-  std::wstring name = GbkToWide(step.ValueName);
+  const bool holdsAt = RegQueryValueExW(key, L"@", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  std::wstring name = GbkToWide(RegistryValueNameToRemove(step.ValueName, holdsAt));
   rc = RegDeleteValueW(key, name.empty() ? nullptr : name.c_str());
   RegCloseKey(key);
   if (rc == ERROR_FILE_NOT_FOUND) return StepOutcome::Missing;
@@ -110,9 +112,7 @@ StepOutcome WinRemovalActions::Remove(const RemovalStep& step) {
     case RemovalKind::DataFile:
       return RemoveFileNow(step.Path);
     case RemovalKind::Program:
-      if (beforeProgram_) beforeProgram_(context_, scheduled_, failed_);
-      // The loader may hold the image a moment after its process ended.
-      return RemoveFileNow(step.Path, 30);
+      return RemoveProgram(step);
     case RemovalKind::Folder:
       return RemoveEmptyFolder(step.Path);
     case RemovalKind::RegistryValue:
@@ -125,6 +125,26 @@ StepOutcome WinRemovalActions::Remove(const RemovalStep& step) {
   return StepOutcome::Failed;
 }
 
+StepOutcome WinRemovalActions::RemoveProgram(const RemovalStep& step) {
+  if (!aside_.empty()) {
+    const std::wstring program = GbkToWide(step.Path);
+    if (MoveFileExW(program.c_str(), aside_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      movedAside_ = true;
+      return StepOutcome::Done;
+    }
+    const DWORD error = GetLastError();
+    if (IsGone(error)) return StepOutcome::Missing;
+    // Held by another program: it waits for the restart, and the exit code says so.
+    if (error != ERROR_NOT_SAME_DEVICE)
+      return MoveFileExW(program.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? StepOutcome::Scheduled
+                                                                               : StepOutcome::Failed;
+  }
+  // On another volume than the temporary folder: the program it was started
+  // from ends first, and the loader may hold the image a moment longer.
+  if (beforeProgram_) beforeProgram_(context_, scheduled_, failed_);
+  return RemoveFileNow(step.Path, 30);
+}
+
 bool WinRemovalActions::ScheduleFolder(const std::string& path) {
   bool done = MoveFileExW(GbkToWide(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
   (done ? scheduled_ : failed_) = true;
@@ -132,7 +152,7 @@ bool WinRemovalActions::ScheduleFolder(const std::string& path) {
 }
 
 void WinRemovalActions::Progress(std::size_t done, std::size_t total, const RemovalStep* next) {
-  if (window_) window_->Show(done, total, next ? DescribeStep(*next) : std::string());
+  if (window_) window_->Show(done, total, next ? kRemovingWord + DescribeStep(*next) : std::string(kFinishingWords));
 }
 
 }  // namespace anz

@@ -9,6 +9,11 @@ namespace anz {
 
 class ProgressWindow;
 
+// Put before the item the progress window names; and its text once every
+// item is done, while the program file goes and the result is told.
+inline constexpr const char* kRemovingWord = "正在删除：";
+inline constexpr const char* kFinishingWords = "正在完成卸载……";
+
 class WinRemovalActions : public RemovalActions {
  public:
   // Called before the program's own file is removed, with whether a step
@@ -21,18 +26,28 @@ class WinRemovalActions : public RemovalActions {
   WinRemovalActions(ProgressWindow* window, BeforeProgram beforeProgram, void* context)
       : window_(window), beforeProgram_(beforeProgram), context_(context) {}
 
+  // The copy in the temporary folder moves the program file it was started
+  // from to `aside` (a running program may be renamed within its volume):
+  // the folders that held it are then removed, and every outcome known,
+  // before that program ends with the exit code.
+  void MoveProgramAside(const std::wstring& aside) { aside_ = aside; }
+  bool MovedAside() const { return movedAside_; }
+
   StepOutcome Apply(const RemovalStep& step) override;
   bool ScheduleFolder(const std::string& path) override;
   void Progress(std::size_t done, std::size_t total, const RemovalStep* next) override;
 
  private:
   StepOutcome Remove(const RemovalStep& step);
+  StepOutcome RemoveProgram(const RemovalStep& step);
 
   ProgressWindow* window_;
   BeforeProgram beforeProgram_;
   void* context_;
   bool scheduled_ = false;
   bool failed_ = false;
+  std::wstring aside_;
+  bool movedAside_ = false;
 };
 
 // Removes one file: a read-only one too; a file in use (or one that

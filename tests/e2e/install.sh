@@ -19,6 +19,8 @@ echo "for XP" >"$src/xp.txt"
 echo "for 7" >"$src/win7.txt"
 echo "read only" >"$src/ro.txt"
 touch -d '2021-06-01 10:20:31' "$src/data.bin"
+# A component beside the manifest: stored as a bare name, with no folder.
+cp "$BIN/anz_exit_now.exe" "$WORK/comp.exe"
 
 cat >"$WORK/setup.toml" <<TOML
 [product]
@@ -75,6 +77,11 @@ location = '开始菜单\E2E'
 name = "E2E 菜单"
 target = "src/app.exe"
 
+[[components]]
+name = "E2E 组件"
+source = "comp.exe"
+when = "before"
+
 [[settings]]
 section = "安装结束"
 key = "启动应用程序"
@@ -112,6 +119,8 @@ for windows in win7 winxp; do
   [ -z "$(find "$target" -name '~*.tmp')" ] || fail "$windows: a temporary file was left behind"
   grep -q 'CreateProcessInternalW app .*anz-e2e.*bin.*app\.exe' "$WORK/$windows.trace" ||
     fail "$windows: the application was not started at the end"
+  grep -q 'CreateProcessInternalW app .*support[\\]*comp\.exe' "$WORK/$windows.trace" ||
+    fail "$windows: the component stored as a bare name did not run from the run's support folder"
   # Shortcuts stay inside the prefix: the desktop is a folder of the profile,
   # not the user's home, and no menu entry is written for the Linux desktop
   # (the names are this test's own: other programs may use the home meanwhile).
@@ -129,16 +138,19 @@ for windows in win7 winxp; do
 done
 
 # A user name outside GBK: the temporary folder (TEMP and TMP through
-# HKCU\Environment) and the folder the setup starts from hold "ö", which a
-# plain conversion to GBK turns into "?". The setup still installs, through
-# the short forms of those paths.
+# HKCU\Environment), the Desktop (through the User Shell Folders) and the
+# folder the setup starts from hold "ö", which a plain conversion to GBK turns
+# into "?". The setup still installs, through the short forms of those paths.
 prefix=$WORK/jorg
 fresh_prefix "$BIN/../wine/win7" "$prefix"
-mkdir -p "$prefix/drive_c/tmp/Jörg" "$WORK/Jörg"
+mkdir -p "$prefix/drive_c/tmp/Jörg" "$prefix/drive_c/users/Jörg/Desktop" "$WORK/Jörg"
 for variable in TEMP TMP; do
   LC_ALL=C.UTF-8 ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" reg add 'HKCU\Environment' /v $variable \
     /d 'C:\tmp\Jörg' /f >/dev/null 2>&1
 done
+LC_ALL=C.UTF-8 ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" reg add \
+  'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' /v Desktop /t REG_EXPAND_SZ \
+  /d 'C:\users\Jörg\Desktop' /f >/dev/null 2>&1
 cp "$WORK/Setup.exe" "$WORK/Jörg/Setup.exe"
 target="$prefix/drive_c/anz-e2e/E2E 安装"
 run_traced "$prefix" "$WORK/jorg.trace" "$WORK/Jörg/Setup.exe" x
@@ -146,6 +158,8 @@ for _ in $(seq 600); do prefix_runs "$prefix" 'Setup\.exe' || break; sleep 0.1; 
 for f in bin/app.exe data.bin ro.txt; do
   cmp -s "$src/$(basename "$f")" "$target/$f" || fail "user name outside GBK: $f differs or is missing"
 done
+[ -f "$prefix/drive_c/users/Jörg/Desktop/E2E 桌面.lnk" ] ||
+  fail "user name outside GBK: no desktop shortcut in C:\\users\\Jörg\\Desktop"
 expect_eq "user name outside GBK: the run's folder left behind" "" \
   "$(cd "$prefix/drive_c/tmp/Jörg" && ls -d anz-* 2>/dev/null || true)"
 finish

@@ -181,10 +181,17 @@ files_of "$prefix" | grep -v '我的笔记' >"$WORK/files-damaged"
 diff -q "$WORK/files-installed" "$WORK/files-damaged" >/dev/null || fail "a damaged data file removed something"
 cp "$WORK/data-copy" "$data"
 
-# The registered command with /S.
-run_in "$prefix" "$program" /S
+# The registered command with /S, and a log named relative to the caller's
+# folder (the uninstaller itself works from the temporary folder).
+mkdir -p "$WORK/caller"
+pushd "$WORK/caller" >/dev/null
+run_in "$prefix" "$program" /S /LOG=uninstall.log
+popd >/dev/null
 settle "$prefix" "$UNINSTALLERS"
 expect_eq "exit code of the silent uninstall" 0 "$rc"
+grep -q 'readme.txt' "$WORK/caller/uninstall.log" 2>/dev/null ||
+  fail "a relative /LOG= did not write the log in the caller's folder"
+[ -z "$(find "$prefix/drive_c/users" -name uninstall.log)" ] || fail "the relative /LOG= went to the temporary folder"
 files_of "$prefix" >"$WORK/files-after"
 registry_of "$prefix" >"$WORK/registry-after"
 { cat "$WORK/files-before"; echo "Program Files/安装演示"; echo "Program Files/安装演示/我的笔记.txt"; } |
@@ -251,6 +258,32 @@ settle "$prefix" 'anz_hold_open'
 pending_renames "$prefix" >"$WORK/pending-interactive"
 grep -q 'demo\.bat$' "$WORK/pending-interactive" || fail "the open file was not scheduled for the restart"
 grep -q '安装演示$' "$WORK/pending-interactive" || fail "its folder was not scheduled for the restart"
+
+echo "$(date +%T) the program file held open"
+# ---- 3. silent, with the uninstall program itself held open ----------------
+# Only the program file and the folder holding it are left, and both wait
+# for the restart: the caller learns it from the exit code (3010), not 0.
+prefix=$WORK/held
+new_prefix "$prefix"
+install_demo "$prefix"
+command=$(registered "$prefix" UninstallString)
+program=$(unix_path "$prefix" "$command")
+ANZ_WINEPREFIX=$prefix timeout 150 "$SCRIPTS/wine-run" "$BIN/anz_hold_open.exe" \
+  "${command//\"/}" 'C:\held.txt' 'C:\release.txt' >/dev/null 2>&1 &
+holder=$!
+for _ in $(seq 300); do [ -f "$prefix/drive_c/held.txt" ] && break; sleep 0.1; done
+[ -f "$prefix/drive_c/held.txt" ] || fail "the uninstall program was not held open"
+run_in "$prefix" "$program" /S
+expect_eq "exit code with the program file held open (3010, as the shell sees it)" $((3010 % 256)) "$rc"
+# The holder's command line names the program too: it goes first.
+touch "$prefix/drive_c/release.txt"
+wait "$holder" 2>/dev/null || true
+settle "$prefix" 'anz_hold_open'
+settle "$prefix" "$UNINSTALLERS"
+[ -f "$(program_folder "$prefix")/readme.txt" ] && fail "held program: readme.txt was not removed"
+pending_renames "$prefix" >"$WORK/pending-held"
+grep -q -F "$(basename "$program")" "$WORK/pending-held" || fail "the held program was not scheduled for the restart"
+grep -q '安装演示$' "$WORK/pending-held" || fail "the program's folder was not scheduled for the restart"
 echo "screenshots: $WORK/shots"
 finish
 exit 0

@@ -169,6 +169,10 @@ expect_eq "finish: one button" "0 0 1" \
 expect_eq "finish: rows" "运行 $PRODUCT|打开说明" \
   "$(field "$dump.finish" Option1Label 7)|$(field "$dump.finish" Option2Label 7)"
 expect_eq "finish: rows checked" "1 1" "$(field "$dump.finish" Option1Box 5) $(field "$dump.finish" Option2Box 5)"
+# A screen reader names a check box by its own caption: each box carries its
+# row's text (its width cuts it off on the screen).
+expect_eq "finish: each box named by its row" "运行 $PRODUCT|打开说明" \
+  "$(field "$dump.finish" Option1Box 7)|$(field "$dump.finish" Option2Box 7)"
 grep -q '^mInstall	.*big\.bin' "$dump.finish" || fail "the details list did not list the files"
 # Clicking a row's label toggles its box.
 drive "$prefix" click "$TITLE" Option2Label

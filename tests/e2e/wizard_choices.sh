@@ -101,6 +101,22 @@ drive "$prefix" dump "$TITLE" >"$dump.startmenu"
 expect_eq "start menu: the folder name" "$PRODUCT" "$(field "$dump.startmenu" Edit1 7)"
 expect_eq "start menu: the option shown and checked" "1 1" \
   "$(field "$dump.startmenu" CheckBox1 3) $(field "$dump.startmenu" CheckBox1 5)"
+# A screen reader names a check box by its own caption, not by the label beside it.
+expect_eq "start menu: the box named by its label" "$(field "$dump.startmenu" Label3 7)" \
+  "$(field "$dump.startmenu" CheckBox1 7)"
+[ -n "$(field "$dump.startmenu" CheckBox1 7)" ] || fail "start menu: the check box has no caption"
+# Opened and closed with OK at once: the tree selects its first item when it
+# gets the focus, which is no choice of the user's.
+drive "$prefix" click "$TITLE" BitBtn1
+drive "$prefix" wait "浏览文件夹" 20 || fail "start menu: no folder browser"
+sleep 0.5
+drive "$prefix" dump "浏览文件夹" >"$dump.browser0"
+expect_eq "browser: the folder shown when it opens" "$PRODUCT" "$(field "$dump.browser0" Edit1 7)"
+drive "$prefix" click "浏览文件夹" BitBtn1
+drive "$prefix" gone "浏览文件夹" 20 || fail "browser: OK did not close it"
+sleep 0.5
+drive "$prefix" dump "$TITLE" >"$dump.startmenu1"
+expect_eq "start menu: OK at once keeps the folder" "$PRODUCT" "$(field "$dump.startmenu1" Edit1 7)"
 drive "$prefix" click "$TITLE" BitBtn1
 drive "$prefix" wait "浏览文件夹" 20 || fail "start menu: no folder browser"
 drive "$prefix" pick "浏览文件夹" ShellTreeView1 Programs 甲 乙 || fail "start menu: the nested folder is not in the tree"
@@ -171,6 +187,10 @@ next
 drive "$prefix" dump "$TITLE" >"$dump.tasks"
 expect_eq "tasks: desktop offered and checked, quick launch not offered" "1 1 0" \
   "$(field "$dump.tasks" CheckBox1 3) $(field "$dump.tasks" CheckBox1 5) $(field "$dump.tasks" CheckBox2 3)"
+expect_eq "tasks: the boxes named by their labels" \
+  "$(field "$dump.tasks" Label3 7)|$(field "$dump.tasks" Label4 7)" \
+  "$(field "$dump.tasks" CheckBox1 7)|$(field "$dump.tasks" CheckBox2 7)"
+[ -n "$(field "$dump.tasks" CheckBox1 7)" ] || fail "tasks: the desktop box has no caption"
 drive "$prefix" click "$TITLE" Label3
 sleep 0.5
 drive "$prefix" dump "$TITLE" >"$dump.tasks2"
@@ -254,6 +274,21 @@ for _ in $(seq 40); do
   sleep 0.5
 done
 [ -n "$searching" ] || fail "search: Next is not disabled while the drives are searched"
+# The whole wizard shows the hourglass while it searches, also once the
+# mouse moves over it (the first move used to bring the arrow back). The X
+# server tells which pointer is shown; the same place is probed again after
+# the search.
+probe=$WORK/cursor_probe
+cc -o "$probe" "$(dirname "$0")/cursor/cursor_probe.c" -lX11 -lXfixes || fail "cursor_probe does not build"
+IFS=, read -r wx wy _ _ < <(drive "$prefix" rect "$TITLE")
+pointer_over_wizard() {
+  xdotool mousemove $((wx + 60)) $((wy + 60))
+  sleep 0.3
+  xdotool mousemove_relative 2 2
+  sleep 0.5
+  "$probe"
+}
+busy_pointer=$(pointer_over_wizard)
 expect_eq "search: Back disabled, Cancel enabled, Browse disabled" "0 1 0" \
   "$(field "$dump.search" bPrevious 4) $(field "$dump.search" bCancel 4) $(field "$dump.search" BitBtn1 4)"
 for button in bNext bPrevious; do
@@ -273,6 +308,9 @@ for _ in $(seq 40); do
   sleep 0.5
 done
 [ -n "$stopped" ] || fail "search: Cancel did not stop the search"
+idle_pointer=$(pointer_over_wizard)
+[ -n "$busy_pointer" ] && [ "$busy_pointer" != "$idle_pointer" ] ||
+  fail "search: the pointer over the wizard was the same during the search as after it ($busy_pointer)"
 drive "$prefix" wait "$PRODUCT" 2 && fail "search: Cancel asked to quit instead of stopping the search"
 expect_eq "search: a stopped search keeps the folder" 'C:\anz-choices\'"$PRODUCT" "$(field "$dump.search3" Edit1 7)"
 expect_eq "search: Back and Browse enabled again" "1 1" \

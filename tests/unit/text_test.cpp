@@ -23,7 +23,9 @@ TEST(FormatSize, Table) {
       {-2048, "-2048.00Byte"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatSize(c.bytes), c.text) << c.bytes;
-  EXPECT_EQ(FormatSize(1536, ','), "1,50KB");
+  // The user's separator, whatever its length.
+  EXPECT_EQ(FormatSize(1536, ","), "1,50KB");
+  EXPECT_EQ(FormatSize(5000000, "\xA1\xA4"), "4\xA1\xA4" "77MB");
 }
 
 TEST(SplitText, DropsEmptyPiecesAndFoldsAsciiOnly) {

@@ -171,28 +171,24 @@ TEST(RemovalPlan, RegistryEntriesDefaultValueRootsAndDuplicates) {
   data.Header.ProductGuid = "{G}";
   data.RegistryEntries = {
       {"我的电脑\\HKEY_CLASSES_ROOT\\.demo", "@"},
-      {"我的电脑\\hkey_local_machine\\\\Software\\演示\\", ""},
+      {"我的电脑\\hkey_local_machine\\\\Software\\演示\\", ""},  // the key alone: no value
       {"label\\HKEY_NOWHERE\\Software\\X", "v"},  // an unknown root name is the current user's
-      {"我的电脑\\HKEY_CLASSES_ROOT\\.DEMO", "@"},  // recorded twice: removed once
+      {"我的电脑\\HKEY_CLASSES_ROOT\\.DEMO", "@"},  // a string default and a literal "@": two steps
+      {"label\\HKEY_CURRENT_USER\\Software\\X", "V"},  // recorded twice: removed once
   };
   RemovalPlan plan = BuildRemovalPlan(data, Inputs());
   std::vector<std::string> registry;
   for (const std::string& line : Describe(plan))
     if (line.rfind("value", 0) == 0 || line.rfind("key", 0) == 0) registry.push_back(line);
   std::vector<std::string> expected = {
+      "value HKEY_CURRENT_USER\\Software\\X (V)",
       "value HKEY_CLASSES_ROOT\\.DEMO (@)",
-      "value HKEY_CURRENT_USER\\Software\\X (v)",
-      "value HKEY_LOCAL_MACHINE\\Software\\演示 (@)",
+      "value HKEY_CLASSES_ROOT\\.demo (@)",
       "key HKEY_CURRENT_USER\\Software\\X",  // deepest first
       "key HKEY_LOCAL_MACHINE\\Software\\演示",
       "key HKEY_CLASSES_ROOT\\.DEMO",
   };
   EXPECT_EQ(registry, expected);
-  for (const RemovalStep& step : plan.Steps) {
-    if (step.Kind == RemovalKind::RegistryValue && step.Root == RegistryRoot::ClassesRoot) {
-      EXPECT_EQ(step.ValueName, "");  // "@" is the default value
-    }
-  }
 }
 
 // The registry ignores the letter case of value names: "Path" and "PATH"
@@ -240,10 +236,35 @@ TEST(RegistryPath, OneReadingOfKeyPathsAndValueNamesForWritingAndRemoval) {
     EXPECT_EQ(RegistryRootOfKeyPath(c.keyPath), c.root) << c.keyPath;
     EXPECT_EQ(RegistrySubkeyOfKeyPath(c.keyPath), c.subkey) << c.keyPath;
   }
-  const std::pair<const char*, const char*> names[] = {
-      {"@", ""}, {"", ""}, {"@@", "@@"}, {"a@", "a@"}, {"值", "值"},
+}
+
+// "@" names the default value only for a string item. The uninstall data
+// keeps no type, so removal looks at the key: a value literally named "@"
+// there was written by an integer or binary item. Writing the DWORD "@" as
+// the default value overwrote the string default; removing "@" always as the
+// default value left the DWORD behind.
+TEST(RegistryPath, AtIsTheDefaultValueOnlyForStringsOnBothSides) {
+  struct Case {
+    const char* name;
+    std::uint8_t type;
+    const char* written;  // "" is the default value
+    bool keyHoldsAt;      // what the key holds when the uninstaller comes
+    const char* removed;
   };
-  for (const auto& [name, meant] : names) EXPECT_EQ(RegistryValueNameOf(name), meant) << name;
+  const Case cases[] = {
+      {"@", 0, "", false, ""},      // a string default value, and nothing else named "@"
+      {"@", 0, "", true, "@"},      // an integer item wrote "@" too: that one first, the default next
+      {"@", 1, "@", true, "@"},     // a DWORD literally named "@"
+      {"@", 2, "@", true, "@"},     // binary likewise
+      {"@@", 1, "@@", true, "@@"},  // only exactly "@" is special
+      {"a@", 0, "a@", false, "a@"},
+      {"值", 2, "值", false, "值"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RegistryValueNameToWrite(c.name, c.type), c.written) << c.name << " type " << int(c.type);
+    EXPECT_EQ(RegistryValueNameToRemove(c.name, c.keyHoldsAt), c.removed)
+        << c.name << (c.keyHoldsAt ? " in a key holding @" : "");
+  }
 }
 
 TEST(RemovalPlan, AnIdentifierThatCouldNameAnotherKeyLeavesTheUninstallKeyAlone) {

@@ -349,6 +349,7 @@ TEST(ChoicePages, DiskSpaceCheckPerDriveLetter) {
     EXPECT_EQ(check.FreeText, FormatSize(c.drive == 3 ? 1073741824 : -1)) << c.first;
     EXPECT_EQ(check.Warn, c.warn) << c.first;
   }
+  EXPECT_EQ(CheckDiskSpace('C', 0, freeBytes, ",").FreeText, "1024,00MB") << "the user's decimal separator";
 }
 
 TEST(ChoicePages, ComponentRowsAndSelection) {

@@ -33,4 +33,55 @@ void DeleteFolderTree(const std::string& path) {
 
 TempFolder::~TempFolder() { DeleteFolderTree(path_); }
 
+namespace {
+const wchar_t* const kShellFolderKeys[2] = {
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"};
+
+void SetShellFolderValue(const wchar_t* keyPath, const std::wstring& name, const std::wstring* value) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  if (value)
+    RegSetValueExW(key, name.c_str(), 0, keyPath == kShellFolderKeys[0] ? REG_EXPAND_SZ : REG_SZ,
+                   reinterpret_cast<const BYTE*>(value->c_str()),
+                   static_cast<DWORD>((value->size() + 1) * sizeof(wchar_t)));
+  else
+    RegDeleteValueW(key, name.c_str());
+  RegCloseKey(key);
+}
+}  // namespace
+
+std::wstring ShortPath(const std::wstring& path) {
+  wchar_t buffer[MAX_PATH] = {};
+  DWORD n = GetShortPathNameW(path.c_str(), buffer, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring();
+}
+
+ScopedUnicodeShellFolder::ScopedUnicodeShellFolder(const wchar_t* valueName)
+    : name_(valueName), root_(L"C:\\users\\J\u00F6rg-" + GbkToWide(NewGuidName())), path_(root_ + L"\\" + name_) {
+  CreateDirectoryW(root_.c_str(), nullptr);
+  CreateDirectoryW(path_.c_str(), nullptr);
+  for (int i = 0; i < 2; ++i) {
+    wchar_t saved[MAX_PATH] = {};
+    DWORD size = sizeof saved - sizeof(wchar_t);
+    had_[i] = RegGetValueW(HKEY_CURRENT_USER, kShellFolderKeys[i], name_.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ |
+                           RRF_NOEXPAND, nullptr, saved, &size) == ERROR_SUCCESS;
+    saved_[i] = saved;
+  }
+  SetShellFolderValue(kShellFolderKeys[0], name_, &path_);
+}
+
+ScopedUnicodeShellFolder::~ScopedUnicodeShellFolder() {
+  for (int i = 0; i < 2; ++i) SetShellFolderValue(kShellFolderKeys[i], name_, had_[i] ? &saved_[i] : nullptr);
+  std::wstring from = root_;
+  from.push_back(L'\0');
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_NO_UI;
+  SHFileOperationW(&op);
+}
+
 }  // namespace anz

@@ -52,4 +52,24 @@ class TempFolder {
   std::string path_;
 };
 
+// The short (8.3) form of an existing path; empty when it has none.
+std::wstring ShortPath(const std::wstring& path);
+
+// Moves one of the user's shell folders (a value of HKCU\...\Explorer\User
+// Shell Folders such as "Desktop") to a new folder C:\users\Jörg-<guid>\<value
+// name>, whose name has no GBK form, for as long as it lives.
+class ScopedUnicodeShellFolder {
+ public:
+  explicit ScopedUnicodeShellFolder(const wchar_t* valueName);
+  ~ScopedUnicodeShellFolder();
+  const std::wstring& Path() const { return path_; }
+
+ private:
+  std::wstring name_, root_, path_;
+  // The value before, in "User Shell Folders" and in "Shell Folders" (where
+  // the shell writes what it found); not there: empty.
+  std::wstring saved_[2];
+  bool had_[2] = {};
+};
+
 }  // namespace anz

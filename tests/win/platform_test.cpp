@@ -157,6 +157,29 @@ TEST(LoadSystemLibrary, LoadsFromTheSystemFolderOnly) {
   if (byName) FreeLibrary(byName);
 }
 
+// Sizes on the wizard's pages were always written with ".", whatever the
+// user's regional settings say. Windows reads the user's choice from
+// HKCU\Control Panel\International (sDecimal); the first read in a process
+// sees it.
+TEST(UserDecimalSeparator, IsTheOneOfTheUsersRegionalSettings) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\International", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key),
+            ERROR_SUCCESS);
+  wchar_t saved[16] = {};
+  DWORD size = sizeof saved;
+  const bool had = RegQueryValueExW(key, L"sDecimal", nullptr, nullptr, reinterpret_cast<BYTE*>(saved), &size) ==
+                   ERROR_SUCCESS;
+  ASSERT_EQ(RegSetValueExW(key, L"sDecimal", 0, REG_SZ, reinterpret_cast<const BYTE*>(L","), 4), ERROR_SUCCESS);
+  const std::string separator = UserDecimalSeparator();
+  if (had)
+    RegSetValueExW(key, L"sDecimal", 0, REG_SZ, reinterpret_cast<const BYTE*>(saved), size);
+  else
+    RegDeleteValueW(key, L"sDecimal");
+  RegCloseKey(key);
+  EXPECT_EQ(separator, ",");
+  EXPECT_EQ(FormatSize(1536, separator), "1,50KB");
+}
+
 TEST(ReadOSVersion, ReportsTheWindowsOfThePrefix) {
   OSVERSIONINFOA info;
   ASSERT_TRUE(ReadOSVersion(info));

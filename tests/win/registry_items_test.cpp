@@ -112,16 +112,40 @@ TEST_F(RegistryItems, DwordValues) {
   for (const Case& c : cases) {
     TCOMPILE_REG_DATA item = Item("HKEY_CURRENT_USER", subkey, c.name, c.data, 1);
     WriteRegistryItem(item, installFolder, environment);
-    auto value = QueryValue(HKEY_CURRENT_USER, subkey, RegistryValueNameOf(c.name));
+    auto value = QueryValue(HKEY_CURRENT_USER, subkey, c.name);
     ASSERT_TRUE(value) << c.name;
     EXPECT_EQ(value->Type, static_cast<DWORD>(REG_DWORD)) << c.name;
     EXPECT_EQ(value->Dword(), c.expected) << c.name;
   }
-  // "@" is the default value for every type, as the uninstaller reads it.
-  EXPECT_FALSE(QueryValue(HKEY_CURRENT_USER, subkey, "@"));
+  EXPECT_FALSE(QueryValue(HKEY_CURRENT_USER, subkey, "")) << "@ of a DWORD item is a value named @, not the default";
+}
+
+// A string "@" and a DWORD "@" in one key are two values: the DWORD must not
+// overwrite the string default.
+TEST_F(RegistryItems, AtIsTheDefaultValueOnlyForAString) {
+  TCompileInfo config;
+  config.RegistryItems() = {
+      Item("HKEY_CURRENT_USER", subkey, "@", "默认", 0),
+      Item("HKEY_CURRENT_USER", subkey, "@", "2A", 1),
+      Item("HKEY_CURRENT_USER", subkey + "\\b", "@", "0102", 2),
+  };
+  TINSTALL_PROCESS_PARMS parms;
+  TUnsLib uns;
+  WriteRegistryItems(config, parms, uns, environment);
   auto byDefault = QueryValue(HKEY_CURRENT_USER, subkey, "");
-  ASSERT_TRUE(byDefault) << "@ of a DWORD item is the default value";
-  EXPECT_EQ(byDefault->Dword(), 16u);
+  ASSERT_TRUE(byDefault);
+  EXPECT_EQ(byDefault->Type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(byDefault->Text(), "默认");
+  auto dword = QueryValue(HKEY_CURRENT_USER, subkey, "@");
+  ASSERT_TRUE(dword);
+  EXPECT_EQ(dword->Type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(dword->Dword(), 0x2Au);
+  auto binary = QueryValue(HKEY_CURRENT_USER, subkey + "\\b", "@");
+  ASSERT_TRUE(binary);
+  EXPECT_EQ(binary->Data, (std::vector<std::uint8_t>{0x01, 0x02}));
+  EXPECT_FALSE(QueryValue(HKEY_CURRENT_USER, subkey + "\\b", ""));
+  ASSERT_EQ(uns.RegistryEntries().size(), 3u);
+  for (const auto& entry : uns.RegistryEntries()) EXPECT_EQ(entry.ValueName, "@");
 }
 
 TEST_F(RegistryItems, BinaryValues) {
@@ -137,7 +161,7 @@ TEST_F(RegistryItems, BinaryValues) {
   for (const Case& c : cases) {
     TCOMPILE_REG_DATA item = Item("HKEY_CURRENT_USER", subkey, c.name, c.data, 2);
     WriteRegistryItem(item, installFolder, environment);
-    auto value = QueryValue(HKEY_CURRENT_USER, subkey, std::string(c.name) == "@" ? "" : c.name);
+    auto value = QueryValue(HKEY_CURRENT_USER, subkey, c.name);
     ASSERT_TRUE(value) << c.name << ": no macro is expanded in binary items";
     EXPECT_EQ(value->Type, static_cast<DWORD>(REG_BINARY)) << c.name;
     EXPECT_EQ(value->Data, c.expected) << c.name;

@@ -220,6 +220,17 @@ TEST_F(Shortcuts, EveryItemOfTheListAndTheQuickLaunchFolder) {
   EXPECT_EQ(uns.FileEntries(), expected);
 }
 
+// A Desktop whose path has no GBK form became "J?rg", a folder that does not
+// exist: every desktop shortcut failed and the installation ended in error.
+TEST(ShortcutBases, AFolderOutsideGbkIsTakenByItsShortForm) {
+  ScopedUnicodeShellFolder desktop(L"Desktop");
+  const std::string folder = ShortcutBases::OfSystem().Desktop;
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.find('?'), std::string::npos) << folder;
+  EXPECT_TRUE(FolderExists(folder)) << folder;
+  EXPECT_EQ(GbkToWide(folder), ShortPath(desktop.Path()));
+}
+
 TEST(ShortcutBases, SystemFoldersHaveNoTrailingBackslash) {
   ShortcutBases bases = ShortcutBases::OfSystem();
   EXPECT_FALSE(bases.Programs.empty());

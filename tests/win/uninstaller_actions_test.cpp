@@ -106,6 +106,43 @@ TEST(UninstallerRegistry, ValuesThenEmptyKeysThenTheUninstallKey) {
   EXPECT_TRUE(report.Failed.empty());
 }
 
+// The data file keeps "@" without its type. A key where a string item wrote
+// the default value and a DWORD item a value named "@" loses both; a key
+// holding only one of them loses that one, and nothing else.
+TEST(UninstallerRegistry, AtRemovesTheValueNamedAtElseTheDefaultValue) {
+  const std::string product = "Software\\AnzUninstallTest" + NewGuidName();
+  ScopedTestKey cleanup(HKEY_CURRENT_USER, product);
+  struct Case {
+    const char* key;
+    bool withDefault, withAt;
+    int records;  // how many times "@" was recorded for the key
+  };
+  const Case cases[] = {{"both", true, true, 2}, {"default", true, false, 1}, {"at", false, true, 1}};
+  UninstallData data;
+  for (const Case& c : cases) {
+    const std::string key = product + "\\" + c.key;
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, GbkToWide(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &handle, nullptr),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    if (c.withDefault) RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(L"v"), 4);
+    if (c.withAt) RegSetValueExW(handle, L"@", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    RegSetValueExW(handle, L"other", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    RegCloseKey(handle);
+    for (int i = 0; i < c.records; ++i) data.RegistryEntries.push_back({"我的电脑\\HKEY_CURRENT_USER\\" + key, "@"});
+  }
+  WinRemovalActions actions(nullptr, nullptr, nullptr);
+  RemovalReport report = RunRemovalPlan(BuildRemovalPlan(data, {}), actions);
+  EXPECT_TRUE(report.Failed.empty());
+  for (const Case& c : cases) {
+    const std::string key = product + "\\" + c.key;
+    EXPECT_FALSE(QueryValue(HKEY_CURRENT_USER, key, "")) << c.key;
+    EXPECT_FALSE(QueryValue(HKEY_CURRENT_USER, key, "@")) << c.key;
+    EXPECT_TRUE(QueryValue(HKEY_CURRENT_USER, key, "other")) << c.key << ": a value nobody recorded stays";
+  }
+}
+
 TEST(UninstallerFolders, TheSystemsOwnFoldersAreProtected) {
   TextList folders = ProtectedSystemFolders();
   wchar_t buffer[MAX_PATH];
@@ -131,6 +168,18 @@ TEST(UninstallerFolders, TheSystemsOwnFoldersAreProtected) {
   for (const Case& c : cases) EXPECT_EQ(IsProtectedFolder(c.Path, folders), c.Protected) << c.Path;
 }
 
+// The setup records a path outside GBK by its short form; a protected folder
+// read as "J?rg" matched none of them and protected nothing.
+TEST(UninstallerFolders, AProfileFolderOutsideGbkIsProtectedByItsShortForm) {
+  ScopedUnicodeShellFolder documents(L"Personal");
+  const std::string shortForm = WideToGbk(ShortPath(documents.Path()));
+  ASSERT_FALSE(shortForm.empty());
+  TextList folders = ProtectedSystemFolders();
+  for (const std::string& folder : folders) EXPECT_EQ(folder.find('?'), std::string::npos) << folder;
+  EXPECT_TRUE(IsProtectedFolder(shortForm, folders)) << shortForm;
+  EXPECT_FALSE(IsProtectedFolder(shortForm + "\\我的产品", folders));
+}
+
 TEST(UninstallerWindow, ShowsTheItemAndTheShareDoneWithAChineseFont) {
   ProgressWindow window;
   ASSERT_TRUE(window.Create("正在卸载“演示”"));
@@ -152,6 +201,27 @@ TEST(UninstallerWindow, ShowsTheItemAndTheShareDoneWithAChineseFont) {
   EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 1000);
   SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(IsWindow(window.Handle())) << "the window stays until the removal ends";
+}
+
+// The window showed a bare path: it now says what happens to it.
+TEST(UninstallerWindow, SaysWhatItRemoves) {
+  ProgressWindow window;
+  ASSERT_TRUE(window.Create("正在卸载“演示”"));
+  WinRemovalActions actions(&window, nullptr, nullptr);
+  const RemovalStep file{RemovalKind::File, "C:\\演示\\说明.txt"};
+  const RemovalStep value{RemovalKind::RegistryValue, "Software\\演示", RegistryRoot::CurrentUser, "@"};
+  HWND label = FindWindowExW(window.Handle(), nullptr, L"STATIC", nullptr);
+  ASSERT_TRUE(label);
+  wchar_t text[MAX_PATH] = {};
+  actions.Progress(0, 2, &file);
+  GetWindowTextW(label, text, MAX_PATH);
+  EXPECT_EQ(WideToGbk(text), "正在删除：C:\\演示\\说明.txt");
+  actions.Progress(1, 2, &value);
+  GetWindowTextW(label, text, MAX_PATH);
+  EXPECT_EQ(WideToGbk(text), "正在删除：HKEY_CURRENT_USER\\Software\\演示 (@)");
+  actions.Progress(2, 2, nullptr);  // the window stays a while after the last step: not blank
+  GetWindowTextW(label, text, MAX_PATH);
+  EXPECT_EQ(WideToGbk(text), "正在完成卸载……");
 }
 
 }  // namespace

@@ -23,10 +23,11 @@ int DriveNumber(char letter) {
 }
 
 DiskSpaceCheck CheckDiskSpace(char firstCharacter, std::int64_t spaceNeeded,
-                              const std::function<std::int64_t(int drive)>& freeBytes) {
+                              const std::function<std::int64_t(int drive)>& freeBytes,
+                              std::string_view decimalSeparator) {
   int drive = DriveNumber(firstCharacter);
   std::int64_t free = drive ? freeBytes(drive) : -1;
-  return {FormatSize(free), spaceNeeded >= free};
+  return {FormatSize(free, decimalSeparator), spaceNeeded >= free};
 }
 
 std::vector<ComponentRow> ComponentRows(const std::vector<TCOMPILE_COMPONENT_DATA>& components,

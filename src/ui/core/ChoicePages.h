@@ -30,7 +30,8 @@ inline constexpr const char* kLowDiskSpaceMessage = "磁盘空间不足，请更
 // `freeBytes` answers for a drive number, -1 when the drive cannot be
 // queried; a character that is no letter counts as -1 without asking.
 DiskSpaceCheck CheckDiskSpace(char firstCharacter, std::int64_t spaceNeeded,
-                              const std::function<std::int64_t(int drive)>& freeBytes);
+                              const std::function<std::int64_t(int drive)>& freeBytes,
+                              std::string_view decimalSeparator = ".");
 
 struct ComponentRow {
   std::string Caption;
