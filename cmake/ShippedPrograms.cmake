@@ -2,13 +2,20 @@
 # top of the project's usual flags, to keep them small. Each step is measured
 # in its commit; bench/sizes.sh shows where the bytes are.
 #
-# anz_shipped_program(TARGET), in release builds:
-# - link-time optimisation over the whole program in one partition (the
-#   libraries it links are built for it by anz_without_exceptions). GCC 12
-#   stops with an internal error (binds_to_current_def_p, in the dead-store
-#   pass) when the program is cut into several partitions.
+# anz_shipped_program(TARGET):
+# - in release builds, link-time optimisation over the whole program in one
+#   partition (the libraries it links are built for it by
+#   anz_without_exceptions). GCC 12 stops with an internal error
+#   (binds_to_current_def_p, in the dead-store pass) when the program is cut
+#   into several partitions;
+# - no unwind tables: the programs are built without exceptions and link no
+#   unwinder, so the tables that the runtime's and zlib's prebuilt objects
+#   carry are never read. crtbegin.o keeps its own, which it registers.
 function(anz_shipped_program target)
   set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_MINSIZEREL ON
                                              INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
-  target_link_options(${target} PRIVATE $<$<CONFIG:MinSizeRel,Release>:-flto-partition=one>)
+  target_link_options(${target} PRIVATE
+    $<$<CONFIG:MinSizeRel,Release>:-flto-partition=one>
+    -Wl,-T,${PROJECT_SOURCE_DIR}/cmake/runtime/no-unwind-tables.ld)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/runtime/no-unwind-tables.ld)
 endfunction()
