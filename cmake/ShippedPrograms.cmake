@@ -10,12 +10,19 @@
 #   into several partitions;
 # - no unwind tables: the programs are built without exceptions and link no
 #   unwinder, so the tables that the runtime's and zlib's prebuilt objects
-#   carry are never read. crtbegin.o keeps its own, which it registers.
+#   carry are never read. crtbegin.o keeps its own, which it registers;
+# - no auto-import and no runtime pseudo-relocations: a datum imported from
+#   a DLL without dllimport fails the link, so the program has no reference
+#   to patch at start and the runtime's code that would patch them gives way
+#   to an empty one. Both flags: the linker given only the second puts the
+#   read-only data into the writable data section, for auto-import to patch.
 function(anz_shipped_program target)
   set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_MINSIZEREL ON
                                              INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/runtime/NoPseudoRelocations.c)
   target_link_options(${target} PRIVATE
     $<$<CONFIG:MinSizeRel,Release>:-flto-partition=one>
-    -Wl,-T,${PROJECT_SOURCE_DIR}/cmake/runtime/no-unwind-tables.ld)
+    -Wl,-T,${PROJECT_SOURCE_DIR}/cmake/runtime/no-unwind-tables.ld
+    -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/runtime/no-unwind-tables.ld)
 endfunction()
