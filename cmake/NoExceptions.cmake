@@ -41,7 +41,7 @@ function(anz_without_exceptions library)
       set_property(TARGET ${copy} PROPERTY ${property} "${value}")
     endif()
   endforeach()
-  target_compile_options(${copy} PRIVATE ${ANZ_NO_EXCEPTIONS_OPTIONS})
+  target_compile_options(${copy} PRIVATE ${ANZ_NO_EXCEPTIONS_OPTIONS} ${ANZ_SHIPPED_COMPILE_OPTIONS})
   set_target_properties(${copy} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_MINSIZEREL ON
                                            INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
   get_target_property(links ${library} LINK_LIBRARIES)

@@ -16,7 +16,16 @@
 #   to patch at start and the runtime's code that would patch them gives way
 #   to an empty one. Both flags: the linker given only the second puts the
 #   read-only data into the writable data section, for auto-import to patch.
+#
+# ANZ_SHIPPED_COMPILE_OPTIONS, for their sources and the libraries built for
+# them: inline constructors and destructors as the usual functions shared by
+# every translation unit. At -Os (-fdeclone-ctor-dtor) each unit keeps a
+# private copy of them instead, and link-time optimisation does not fold the
+# copies: std::string's move constructor was in Setup.exe 29 times.
+set(ANZ_SHIPPED_COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-fno-declone-ctor-dtor>)
+
 function(anz_shipped_program target)
+  target_compile_options(${target} PRIVATE ${ANZ_SHIPPED_COMPILE_OPTIONS})
   set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_MINSIZEREL ON
                                              INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/runtime/NoPseudoRelocations.c)
