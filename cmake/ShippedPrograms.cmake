@@ -28,7 +28,8 @@ function(anz_shipped_program target)
   target_compile_options(${target} PRIVATE ${ANZ_SHIPPED_COMPILE_OPTIONS})
   set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_MINSIZEREL ON
                                              INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/runtime/NoPseudoRelocations.c)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/runtime/NoPseudoRelocations.c
+                                   ${PROJECT_SOURCE_DIR}/cmake/runtime/NoMathErrorPrinter.c)
   target_link_options(${target} PRIVATE
     $<$<CONFIG:MinSizeRel,Release>:-flto-partition=one>
     -Wl,-T,${PROJECT_SOURCE_DIR}/cmake/runtime/no-unwind-tables.ld
