@@ -6,12 +6,14 @@
 #include <memory>
 #include <optional>
 
+#include "engine/InstallJournal.h"
 #include "engine/InstallWizard.h"
 #include "engine/PostCopyActions.h"
 #include "engine/ProcessLauncher.h"
 #include "package/PackageStreams.h"
 #include "package/TempFileList.h"
 #include "base/LogLine.h"
+#include "base/NewFolder.h"
 #include "platform/InstallLog.h"
 #include "platform/Prompts.h"
 #include "platform/System.h"
@@ -129,6 +131,7 @@ int LoadAndInstall(TInstallWizard& wizard, const RunSwitches& switches, const st
   LogAction("package: " + Paths().ExePath);
   wizard.LoadPackage([&] { callbacks.OnChooseLanguage(); }, [&] { callbacks.OnShowLoading(); },
                      [&] { callbacks.OnCloseLoading(); });
+  wizard.RecoverKilledRun();
   TfrmBackground background(wizard.CompileInfo());
   MessageCaption = wizard.CompileInfo().GetProductName();
   LogAction("package opened: " + MessageCaption + " " + wizard.CompileInfo().GetProductVersion() +
@@ -237,7 +240,7 @@ int RunSetup(RunSwitches switches) {
     // The copy writes the log: this process lets go of the file.
     LogAction("media: the copy in the temporary folder installs");
     CloseInstallLog();
-    return wizard->RelaunchFromTemp(Utf8ToWide(PassedOnSwitches(switches)));
+    return wizard->RelaunchFromTemp(Utf8ToWide(PassedOnSwitches(switches)), switches.Relaunched || ProcessIsElevated());
   }
   StageEntry<bool> loading(stage.Loading, true);
 #if defined(__cpp_exceptions)
@@ -297,16 +300,18 @@ void EndOnError(const Error& error) {
   StopFormHandlers();
   OutputFile::CloseAll();
   DiscardUnfinishedFile();
+  // The run's changes are undone before anyone is told.
+  const std::string notUndone = RollBackInstallJournal();
   if (error.Silent()) {
     LogAction(std::string("cancelled: ") + error.what());
     ReleaseWizard();
   } else if (stage.WizardShows) {
-    ReportFailure(FailureMessage(error.what()));
+    ReportFailure(FailureMessage(error.what()) + notUndone);
     ReleaseWizard();
   } else {
     if (stage.Loading) EnumThreadWindows(GetCurrentThreadId(), HideWindow, 0);
     ReleaseWizard();
-    ReportFailure(stage.Loading ? FailureMessage(error.what()) : std::string(error.what()));
+    ReportFailure((stage.Loading ? FailureMessage(error.what()) : std::string(error.what())) + notUndone);
   }
   DeleteWhatTheRunLeaves();
   const int code = error.Silent() ? kExitCancelled : kExitFailure;

@@ -8,6 +8,7 @@
 #include "config/Records.h"
 #include "engine/FileStamps.h"
 #include "engine/FileTargets.h"
+#include "engine/InstallJournal.h"
 #include "engine/InstallWizard.h"
 #include "engine/ProcessLauncher.h"
 #include "package/PackageStreams.h"
@@ -25,6 +26,27 @@ namespace {
 
 const char* const kEndActionSection = "安装结束";
 const char* const kActionKeys[] = {"启动应用程序", "启动Readme文件"};
+
+bool IsHeldByAnother(unsigned long error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// What stopped a file from being created, in words.
+std::string CreateFailureText(const std::string& path, unsigned long error) {
+  const char* cause = "";
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: cause = ": the disk is full"; break;
+    case ERROR_ACCESS_DENIED: cause = ": access is denied"; break;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY: cause = ": its folder cannot be made (a file may stand in its place)"; break;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE: cause = ": Windows does not accept the name"; break;
+    default: break;
+  }
+  return WithSystemError("cannot create the file " + path + cause, error);
+}
 
 bool IsInstallItem(const TCOMPILE_FILE_DATA& item) {
   return item.Kind == kProductFile || item.Kind == kProductFolder;
@@ -73,6 +95,7 @@ class PendingFile {
   // error code, when it cannot be.
   bool CreateBeside(unsigned long& error) {
     path_ = FolderOf(target_) + "\\~" + NewGuidName() + ".tmp";
+    JournalFileCreated(path_);
     File file;
     if (!File::TryCreate(path_, file, error)) return false;
     output_ = std::make_unique<OutputFile>(std::move(file));
@@ -93,10 +116,18 @@ class PendingFile {
     kept_ = SetDeleteOnClose(Handle(), false);
     return kept_;
   }
-  // A temporary file: replaces the target by it; false when the target refuses.
+  // A temporary file: replaces the target by it; false when the target
+  // refuses. During a run with a journal the old file is moved aside first
+  // (a rename on its own volume, whatever its size), so that a failed run
+  // can put it back.
   bool MoveOverTarget() {
     output_.reset();
+    unsigned long error = 0;
+    std::string backup;
+    if (InstallJournalActive() && !JournalMoveAside(target_, backup, error)) return false;
     kept_ = MoveFileExW(GbkToWide(path_).c_str(), GbkToWide(target_).c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    // The old file goes back at once: the caller treats the target as busy.
+    if (!kept_ && !backup.empty()) MoveFileExW(GbkToWide(backup).c_str(), GbkToWide(target_).c_str(), 0);
     return kept_;
   }
   // The attributes and last-write time the final pass would give the target.
@@ -149,6 +180,7 @@ void TInstallWizard::CopyFiles(std::unique_ptr<ByteSource>& packageStream) {
   fromMedia_ = HasMediaPackage();
   knownFolder_.clear();
   stampedWhenCopied_.assign(items.size(), false);
+  scheduledForRestart_.assign(items.size(), false);
   for (const TCOMPILE_FILE_DATA& item : items) {
     if (item.Kind == kProductFolder) EnsureFolder(item);
     if (item.Kind == kProductFile && (item.Flags & kFlagOverwrite)) BytesTotal += item.Size;
@@ -197,8 +229,14 @@ bool TInstallWizard::ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique
   PendingFile pending(item.Path);
   unsigned long error = 0;
   bool busy = false;
+  JournalFileCreated(item.Path);
   if (!pending.CreateNew(error)) {
+    JournalDropped(item.Path);
     const bool present = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    // Only another program holding the name makes a file busy; a full
+    // disk, a file standing where the folder must be, no rights or a name
+    // Windows refuses end the run.
+    if (!present && !IsHeldByAnother(error)) Raise(Error(CreateFailureText(item.Path, error)));
     if (!present) {
       LogAction(WithSystemError("cannot create " + item.Path, error));
       SkipBusyFile(item);
@@ -234,6 +272,7 @@ bool TInstallWizard::ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique
       if (CurrentPrompt().ScheduleBusyFiles() && pending.ScheduleOverTarget()) {
         LogAction("file scheduled for the next start (in use): " + item.Path);
         restartPending_ = true;
+        scheduledForRestart_[static_cast<std::size_t>(&item - CompileInfo().FileItems().data())] = true;
         return true;
       }
       SkipBusyFile(item);
@@ -278,6 +317,7 @@ bool TInstallWizard::CopyFromVolumes(ChunkIndex::Range chunks, OutputFile& targe
     bool found = false;
     for (int lookup = 0; lookup < kVolumeLookups && !found; ++lookup) {
       found = FileExists(volume);
+      if (!found) ReleaseVolume();  // the disc in the drive may be changed
       if (!found) ShowInfo(kInsertDiscMessage);
     }
     if (!found) {

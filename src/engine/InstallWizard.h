@@ -40,7 +40,11 @@ class TInstallWizard : public TCustomInstallWizard {
   std::string CopyMediaToRunFolder();
   // Starts the copy CopyMediaToRunFolder made (never one that failed) with
   // `switches`. Returns the exit code this process ends with: the copy's.
-  int RelaunchFromTemp(const std::wstring& switches);
+  // From Windows 6 on the copy is started elevated, so it is made only by
+  // an `elevated` process (or one relaunched for it with "-1"), in a folder
+  // that only administrators can write: any other starts the program on
+  // the media elevated with "-1" and `switches` instead.
+  int RelaunchFromTemp(const std::wstring& switches, bool elevated);
   // Starts `path` (elevated from Windows 6 on) and waits for it, returning
   // its exit code.
   int OpenOrRunElevated(const std::string& path, const std::wstring& parameters);
@@ -53,8 +57,11 @@ class TInstallWizard : public TCustomInstallWizard {
   // is written.
   void RunInstall();
   bool InstallCompleted() const { return installCompleted_; }
-  // A file of this run waits for the next start to replace the one in use.
+  // A file of this run waits for the next start to replace the one in use,
+  // or a killed run's undoing does.
   bool RestartPending() const { return restartPending_; }
+  // Undoes a run of this product that was killed, before anything else.
+  void RecoverKilledRun();
 
   // Steps of the run, public so that the wizard pages and tests can reach
   // them.
@@ -98,6 +105,9 @@ class TInstallWizard : public TCustomInstallWizard {
   bool CopyFromVolumes(ChunkIndex::Range chunks, OutputFile& target, std::unique_ptr<ByteSource>& packageStream);
   void CopyFromPackage(ChunkIndex::Range chunks, OutputFile& target, const ByteSource& packageStream);
   void RunAfterCopy(const TCOMPILE_FILE_DATA& item, bool stampedWhenCopied);
+  void RunAfterRestart(const TCOMPILE_FILE_DATA& item);
+  void RunJournaledSteps();
+  void Unregister(const TCOMPILE_FILE_DATA& item);
 
   OSVERSIONINFOA osVersion_{};
   TINSTALL_PROCESS_PARMS parms_;
@@ -115,6 +125,9 @@ class TInstallWizard : public TCustomInstallWizard {
   // Per file item: written in this run and already given its attributes and
   // time, which the final pass then skips.
   std::vector<bool> stampedWhenCopied_;
+  // Per file item: written beside a target in use and scheduled to replace
+  // it at the next start; until then nothing acts on the old copy.
+  std::vector<bool> scheduledForRestart_;
 };
 
 }  // namespace anz

@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include "engine/InstallJournal.h"
 #include "engine/ProcessLauncher.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
@@ -17,12 +18,14 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 // Opens (creating it when missing) `subkey` under `root` and writes one
 // string value; false when the key cannot be opened or the value written.
 bool WriteStringValue(HKEY root, const std::string& subkey, const std::string& name, const std::string& data) {
+  JournalKeyLevels(root, subkey);
   HKEY key = nullptr;
   if (RegCreateKeyExW(root, GbkToWide(subkey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                       nullptr, &key, nullptr) != ERROR_SUCCESS)
     return false;
   std::wstring wideName = GbkToWide(name);
   std::wstring wideData = GbkToWide(data);
+  JournalValue(root, subkey, name);
   const LSTATUS written =
       RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wideData.c_str()),
                      static_cast<DWORD>((wideData.size() + 1) * sizeof(wchar_t)));
@@ -54,6 +57,19 @@ void RegisterServer(const std::string& path, bool registerIt) {
 
 void RegisterService(const std::string& path, bool install) {
   CurrentLauncher().StartProgram(path, RegisterServiceArguments(install));
+}
+
+std::string RegisterAtNextStartCommand(const std::string& regsvr32, const std::string& path, bool service) {
+  if (service) return Quoted(path) + " " + RegisterServiceArguments(true);
+  return Quoted(regsvr32) + " " + RegisterServerArguments(path, true);
+}
+
+bool RegisterAtNextStart(const std::string& path, bool service) {
+  const std::string regsvr32 = SystemProgramPath("regsvr32.exe");
+  if (!service && regsvr32.empty()) return false;
+  return WriteStringValue(HKEY_LOCAL_MACHINE, kRunOnceKey,
+                          (service ? "install " : "register ") + FileNameOf(path),
+                          RegisterAtNextStartCommand(regsvr32, path, service));
 }
 
 void SetStartPage(const std::string& address) {

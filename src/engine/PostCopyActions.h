@@ -30,6 +30,14 @@ std::string RunKeyPath();
 void RegisterServer(const std::string& path, bool registerIt);
 // The program itself with " -Install" or " -unInstall", not waited for.
 void RegisterService(const std::string& path, bool install);
+// For a file replaced at the next start: a RunOnce value under
+// HKEY_LOCAL_MACHINE that registers it (regsvr32 from the system folder) or
+// installs it as a service once Windows has started again; false when the
+// value cannot be written.
+bool RegisterAtNextStart(const std::string& path, bool service);
+// The command line of that value.
+std::string RegisterAtNextStartCommand(const std::string& regsvr32, const std::string& path, bool service);
+inline constexpr const char* kRunOnceKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 // "Start Page" = address; every error swallowed.
 void SetStartPage(const std::string& address);
 // Shell "Open" with the file's folder as working folder; result ignored.

@@ -1,12 +1,14 @@
 #include "engine/RegistryKey.h"
 
+#include "engine/InstallJournal.h"
 #include "text/Encoding.h"
 
 namespace anz {
 
-RegistryKey::RegistryKey(HKEY root, const std::string& subkey) {
+RegistryKey::RegistryKey(HKEY root, const std::string& subkey) : root_(root), subkey_(subkey) {
   std::size_t start = subkey.find_first_not_of('\\');
   std::wstring path = GbkToWide(start == std::string::npos ? std::string() : subkey.substr(start));
+  JournalKeyLevels(root, subkey);
   HKEY key = nullptr;
   if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                       nullptr, &key, nullptr) == ERROR_SUCCESS) {
@@ -19,6 +21,7 @@ RegistryKey::~RegistryKey() {
 }
 
 void RegistryKey::Write(const std::string& name, DWORD type, const BYTE* data, DWORD size) {
+  JournalValue(root_, subkey_, name);
   std::wstring wideName = GbkToWide(name);
   LONG result = RegSetValueExW(key_, wideName.empty() ? nullptr : wideName.c_str(), 0, type, data, size);
   if (result != ERROR_SUCCESS)

@@ -39,6 +39,8 @@ class RegistryKey {
   void Write(const std::string& name, DWORD type, const BYTE* data, DWORD size);
 
   HKEY key_ = nullptr;
+  HKEY root_;
+  std::string subkey_;
 };
 
 }  // namespace anz

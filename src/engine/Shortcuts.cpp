@@ -8,6 +8,7 @@
 
 #include "base/Errors.h"
 #include "base/File.h"
+#include "engine/InstallJournal.h"
 #include "platform/Files.h"
 #include "platform/InstallLog.h"
 #include "platform/System.h"
@@ -186,7 +187,7 @@ std::string CreateUrlShortcut(const std::string& name, const std::string& addres
   if (!icon.empty()) text += "IconFile=" + icon + "\r\nIconIndex=0\r\n";
   std::string path = EndsWithBackslash(folder) ? folder + name + ".url"
                                                : folder + "\\" + name + ".url";
-  DeleteFileIfExists(path);
+  PrepareNewFile(path);
   if (!TryWriteFileBytes(path, text))
     Raise(Error("cannot write the internet shortcut \"" + path + "\""));
   return path;
@@ -227,22 +228,28 @@ bool CreateShortcut(const TCOMPILE_SHOTCUT_DATA& item, const TINSTALL_PROCESS_PA
 
   const std::string linkName = item.Name + ".lnk";
   const std::string linkPath = folder + "\\" + linkName;
-  if (FileExists(linkPath)) DeleteFileIfExists(linkPath);  // for every kind
+  // For every kind; with a run's journal the old link is moved aside, so
+  // that a failed run puts it back.
+  SetAsideOldFile(linkPath);
 
   switch (item.Kind) {
     case kProgramLink:
+      JournalFileCreated(linkPath);
       CreateShellLink(folder, linkName, item.Target, item.IconFile.empty() ? item.Target : item.IconFile,
                       item.Description, item.Arguments);
       LogShortcut(linkPath);
       uns.AddFile(linkPath, 0, kUnsFile);
-      if (bases.WindowsMajor >= 6 && folder.find(kQuickLaunchTail) != std::string::npos)
+      if (bases.WindowsMajor >= 6 && folder.find(kQuickLaunchTail) != std::string::npos) {
+        JournalNote("pinned to the taskbar: " + linkPath);
         PinToTaskbar(linkPath);
+      }
       break;
     case kInternetShortcut:
       uns.AddFile(LogShortcut(CreateUrlShortcut(item.Name, item.Target, folder, item.IconFile)), 0, kUnsFile);
       break;
     case kLinkWhenTargeted:
       if (item.Target.empty()) break;
+      JournalFileCreated(linkPath);
       CreateShellLink(folder, linkName, item.Target, item.IconFile, item.Description, item.Arguments);
       LogShortcut(linkPath);
       uns.AddFile(linkPath, 0, kUnsFile);

@@ -4,6 +4,7 @@
 #include "base/Errors.h"
 #include "base/File.h"
 #include "config/CommaList.h"
+#include "engine/InstallJournal.h"
 #include "platform/Files.h"
 #include "platform/InstallLog.h"
 #include "platform/Prompts.h"
@@ -49,6 +50,7 @@ void WriteUninstaller(const UninstallerSources& sources, TUnsLib& uns) {
 
   const std::string programFolder = FolderOf(programPath);
   if (!FolderExists(programFolder)) uns.AddFolderChain(programFolder);
+  PrepareNewFile(programPath);
   WriteProgramFile(programPath, sources.Image);
 
   const std::string& languageName = sources.Language.LanguageName();
@@ -74,6 +76,7 @@ void WriteUninstaller(const UninstallerSources& sources, TUnsLib& uns) {
               programPath);
   }
   if (!languageName.empty()) uns.SetLanguageText(WriteCommaList(sources.Language.Table().Entries()));
+  PrepareNewFile(dataPath);
   uns.SaveToFile(dataPath);
   LogAction("uninstall data: " + dataPath);
 }

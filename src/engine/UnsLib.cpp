@@ -3,6 +3,7 @@
 
 #include "base/Errors.h"
 #include "base/File.h"
+#include "engine/InstallJournal.h"
 #include "engine/RegistryKey.h"
 #include "platform/Files.h"
 #include "text/GbkText.h"
@@ -27,9 +28,13 @@ void TCustomUnsLib::AddFolderChain(const std::string& path) {
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     current += "\\" + pieces[i];
     if (FolderExists(current)) continue;
+    JournalFolderCreated(current);
     // A folder that could not be made is not recorded, nor any below it: the
     // writing of the file inside reports the failure.
-    if (!CreateFolderChain(current)) return;
+    if (!CreateFolderChain(current)) {
+      JournalDropped(current);
+      return;
+    }
     AddFile(current, 0, kUnsFolder);
   }
 }

@@ -12,6 +12,7 @@ class TempFileList {
   // Paths are added before their file is created; duplicates are allowed.
   void Add(const std::string& path) { paths_.push_back(path); }
   const std::vector<std::string>& Paths() const { return paths_; }
+  const std::vector<std::string>& Folders() const { return folders_; }
   // A folder made for temporary files, added before it is created.
   void AddFolder(const std::string& path) { folders_.push_back(path); }
   // Deletes every listed file in list order, then every listed folder that

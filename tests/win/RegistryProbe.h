@@ -80,4 +80,37 @@ class ScopedTestKey {
   std::string subkey_;
 };
 
+inline constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+
+// Restores the list of restart operations when the test ends, so that the
+// test prefix does not act on it at its next start.
+class ScopedPendingRenames {
+ public:
+  ScopedPendingRenames() : saved_(QueryValue(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations")) {}
+  ~ScopedPendingRenames() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, GbkToWide(kSessionManager).c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+      return;
+    if (saved_)
+      RegSetValueExW(key, L"PendingFileRenameOperations", 0, saved_->Type, saved_->Data.data(),
+                     static_cast<DWORD>(saved_->Data.size()));
+    else
+      RegDeleteValueW(key, L"PendingFileRenameOperations");
+    RegCloseKey(key);
+  }
+  // The restart operations now listed, as one GBK text with the entries
+  // separated by "|".
+  static std::string Listed() {
+    auto value = QueryValue(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations");
+    if (!value) return std::string();
+    std::wstring wide(reinterpret_cast<const wchar_t*>(value->Data.data()), value->Data.size() / 2);
+    for (wchar_t& c : wide)
+      if (c == L'\0') c = L'|';
+    return WideToGbk(wide);
+  }
+
+ private:
+  std::optional<RegistryValue> saved_;
+};
+
 }  // namespace anz

@@ -25,10 +25,12 @@
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/RegistryRead.h"
+#include "platform/RunJournalFile.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
 #include "text/SystemNames.h"
+#include "win/RegistryProbe.h"
 #include "win/TestSupport.h"
 
 namespace anz {
@@ -71,7 +73,9 @@ SYSTEMTIME LocalWriteTime(const std::string& path) {
 int PendingFilesIn(const std::string& folder) {
   int count = 0;
   EnumerateFolder(folder, [&](const std::string& name, bool) {
-    if (name.rfind("~", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp") ++count;
+    // Temporary files being written, and backups of replaced files.
+    const std::string tail = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
+    if (name.rfind("~", 0) == 0 && (tail == ".tmp" || tail == ".bak")) ++count;
     return true;
   });
   return count;
@@ -318,7 +322,8 @@ TEST_P(DecodedAhead, ADamagedBlockInTheMiddleEndsTheRunAsWithoutWorkers) {
     // Three blocks of the first file, two of the second.
     ASSERT_EQ(reported.size(), 5u);
     EXPECT_EQ(reported.back(), std::int64_t(1 + 5 * kBlock));
-    EXPECT_EQ(FileText(Target("before.bin")), TextOf(FileData(3 * kBlock, 1)));
+    // The file written before the error is undone with the run.
+    EXPECT_FALSE(PathExists(Target("before.bin")));
     for (const char* name : {"damaged.bin", "after.bin", "last.bin"}) EXPECT_FALSE(PathExists(Target(name))) << name;
     EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
     std::vector<std::string> recorded;
@@ -515,27 +520,81 @@ TEST_F(InstallRunTest, AFileHeldOpenIsSkippedWithOneMessageCountedNotRecordedAnd
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
 }
 
-// A new file is not probed for a lock; when its temporary file cannot be
-// made (here a plain file stands where its folder should be) it is skipped
-// as a busy file would be, and the run goes on. Catches an absent target
-// whose failed temporary file ends the whole run.
-TEST_F(InstallRunTest, ANewFileThatCannotBeWrittenIsSkippedLikeABusyOne) {
+// A file that cannot be created for a reason other than another program
+// holding it (here a plain file stands where its folder should be) is an
+// error that names the cause, not a busy file skipped with the run ending
+// well; the file written before it is undone. Catches the catch-all busy
+// path that turned a blocked folder or a full disk into exit code 0.
+TEST_F(InstallRunTest, ANewFileThatCannotBeCreatedEndsTheRunAndUndoesIt) {
+  File("first.dll", FileData(30, 1), kFlagOverwrite);
   File("blocked\\new.dll", FileData(40, 3), kFlagOverwrite);
   File("next.dll", FileData(20, 2), kFlagOverwrite);
   ASSERT_TRUE(CreateFolderChain(InstallFolder()));
   ASSERT_TRUE(TryWriteFileBytes(Target("blocked"), "a file, not a folder"));
   auto wizard = LoadSelfContained();
-  wizard->RunInstall();
-
-  ASSERT_EQ(prompt_.Shown.size(), 1u);
-  EXPECT_EQ(prompt_.Shown[0].Text, "\"" + Target("blocked\\new.dll") + "\"" + kFileBusyMessage);
+  try {
+    wizard->RunInstall();
+    ADD_FAILURE() << "the run went on past a file it could not create";
+  } catch (const Error& error) {
+    const std::string text = error.what();
+    EXPECT_NE(text.find("cannot create the file " + Target("blocked\\new.dll")), std::string::npos) << text;
+    EXPECT_NE(text.find("folder cannot be made"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(prompt_.Shown.empty()) << "told the user the file was in use";
   EXPECT_EQ(FileText(Target("blocked")), "a file, not a folder");
-  EXPECT_EQ(FileText(Target("next.dll")), TextOf(FileData(20, 2)));
-  EXPECT_EQ(wizard->BytesDone, 1 + 40 + 20);
-  for (const TUNS_FILE_DATA& entry : wizard->UnsLib().FileEntries())
-    EXPECT_NE(entry.Path, Target("blocked\\new.dll")) << "a file never written is recorded";
-  EXPECT_TRUE(wizard->InstallCompleted());
+  EXPECT_FALSE(PathExists(Target("first.dll")));
+  EXPECT_FALSE(PathExists(Target("next.dll")));
+  EXPECT_FALSE(wizard->InstallCompleted());
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
+  EXPECT_FALSE(PathExists(JournalPathFor(wizard->CompileInfo().ProductGuid())));
+}
+
+// Unattended, a file in use is written beside it and replaces it at the next
+// start. Until then nothing may act on the old copy: it is neither
+// registered nor opened nor stamped, and its registration is left to a
+// RunOnce entry that runs regsvr32 by full path on the new one. Catches the
+// final pass registering and starting the old program and stamping it.
+TEST_F(InstallRunTest, AFileScheduledForTheRestartGetsNoActionOnItsOldCopy) {
+  struct SchedulingPrompt : RecordingPrompt {
+    bool ScheduleBusyFiles() const override { return true; }
+  } scheduling;
+  ScopedPrompt scoped{&scheduling};
+  ScopedPendingRenames pending;
+  const std::string runOnceName = "register srv.dll";
+  File("srv.dll", FileData(50, 1), kFlagOverwrite | kFlagRegisterServer | kFlagOpenAfterCopy);
+  File("plain.dll", FileData(20, 2), kFlagOverwrite | kFlagRegisterServer);
+  ASSERT_TRUE(CreateFolderChain(InstallFolder()));
+  const std::string server = Target("srv.dll");
+  ASSERT_TRUE(TryWriteFileBytes(server, "the old server"));
+  WIN32_FILE_ATTRIBUTE_DATA before{};
+  ASSERT_TRUE(GetFileAttributesExW(GbkToWide(server).c_str(), GetFileExInfoStandard, &before));
+  HANDLE held = CreateFileW(GbkToWide(server).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  auto wizard = LoadSelfContained();
+  wizard->RunInstall();
+  CloseHandle(held);
+
+  EXPECT_TRUE(wizard->InstallCompleted());
+  EXPECT_TRUE(wizard->RestartPending());
+  EXPECT_EQ(FileText(server), "the old server");
+  const std::string regsvr32 = kSystem32 + "regsvr32.exe";
+  EXPECT_EQ(launcher_.Calls, (std::vector<std::string>{"start " + regsvr32 + " /s/u \"" + server + "\"",
+                                                        "start " + regsvr32 + " /s/u \"" + server + "\"",
+                                                        "start " + regsvr32 + " /s \"" + Target("plain.dll") + "\""}));
+  const auto runOnce = QueryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, runOnceName);
+  ASSERT_TRUE(runOnce.has_value());
+  EXPECT_EQ(runOnce->Text(), "\"" + regsvr32 + "\" /s \"" + server + "\"");
+  EXPECT_FALSE(QueryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "register plain.dll").has_value());
+  WIN32_FILE_ATTRIBUTE_DATA after{};
+  ASSERT_TRUE(GetFileAttributesExW(GbkToWide(server).c_str(), GetFileExInfoStandard, &after));
+  EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0) << "the old copy was stamped";
+  EXPECT_EQ(PendingFilesIn(InstallFolder()), 1);  // the new copy, waiting for the restart
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, GbkToWide(kRunOnceKey).c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    RegDeleteValueW(key, GbkToWide(runOnceName).c_str());
+    RegCloseKey(key);
+  }
 }
 
 TEST_F(InstallRunTest, IsFileLockedNeverChangesAnExistingFile) {
@@ -590,7 +649,9 @@ TEST_F(MediaInstallTest, AMissingVolumeIsPromptedForThreeTimesThenTheQuitIsReque
   EXPECT_TRUE(wizard->InstallCompleted());  // the run itself goes on
 }
 
-TEST_F(InstallRunTest, AnErrorMidRunLeavesNoUninstallerNoHalfFileAndTheRunIncomplete) {
+// The run is undone: the file written before the error is gone, the one it
+// replaced is back, nothing after it ran, and no journal or backup stays.
+TEST_F(InstallRunTest, AnErrorMidRunUndoesTheRunAndLeavesNoUninstallerNoHalfFile) {
   Setting("Compile", "卸载程序", "启用");
   Setting("Compile", "卸载程序名称", "卸载.exe");
   Setting("Compile", "卸载程序存放位置", "操作系统\\默认安装文件夹");
@@ -608,12 +669,44 @@ TEST_F(InstallRunTest, AnErrorMidRunLeavesNoUninstallerNoHalfFileAndTheRunIncomp
   EXPECT_ANY_THROW(wizard->RunInstall());
 
   EXPECT_FALSE(wizard->InstallCompleted());
-  EXPECT_EQ(FileText(Target("good.txt")), TextOf(FileData(100, 1)));
+  EXPECT_FALSE(PathExists(Target("good.txt")));
   EXPECT_EQ(FileText(Target("damaged.txt")), "the good old copy");
   EXPECT_FALSE(FileExists(Target("after.txt")));
   EXPECT_FALSE(FileExists(Target("卸载.exe")));
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
   EXPECT_TRUE(launcher_.Calls.empty());
+  EXPECT_FALSE(PathExists(JournalPathFor(wizard->CompileInfo().ProductGuid())));
+}
+
+// The last step fails (a file stands where the uninstaller's folder must
+// be): the final pass is undone too. A file the run kept (no overwrite
+// flag) but stamped gets back its own attributes and time; the new file
+// goes. Catches an undo that forgets what the final pass did to files it
+// did not write.
+TEST_F(InstallRunTest, ALateErrorPutsBackTheStampsTheFinalPassGaveAKeptFile) {
+  Setting("Compile", "卸载程序", "启用");
+  Setting("Compile", "卸载程序名称", "卸载");
+  Setting("Compile", "卸载程序存放位置", "操作系统\\默认安装文件夹\\blocked");
+  File("kept.txt", FileData(10, 1), kFlagReadOnly);
+  File("new.txt", FileData(10, 2), kFlagOverwrite);
+  ASSERT_TRUE(CreateFolderChain(InstallFolder()));
+  ASSERT_TRUE(TryWriteFileBytes(Target("kept.txt"), "the user's own"));
+  ASSERT_TRUE(TryWriteFileBytes(Target("blocked"), "in the way"));
+  WIN32_FILE_ATTRIBUTE_DATA before{};
+  ASSERT_TRUE(GetFileAttributesExW(GbkToWide(Target("kept.txt")).c_str(), GetFileExInfoStandard, &before));
+  auto wizard = LoadSelfContained();
+  EXPECT_ANY_THROW(wizard->RunInstall());
+
+  EXPECT_FALSE(wizard->InstallCompleted());
+  EXPECT_EQ(FileText(Target("kept.txt")), "the user's own");
+  WIN32_FILE_ATTRIBUTE_DATA after{};
+  ASSERT_TRUE(GetFileAttributesExW(GbkToWide(Target("kept.txt")).c_str(), GetFileExInfoStandard, &after));
+  EXPECT_EQ(after.dwFileAttributes & FILE_ATTRIBUTE_READONLY, 0u) << "the read-only stamp stayed";
+  EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0) << "the time stamp stayed";
+  EXPECT_FALSE(PathExists(Target("new.txt")));
+  EXPECT_EQ(FileText(Target("blocked")), "in the way");
+  EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
+  EXPECT_FALSE(PathExists(JournalPathFor(wizard->CompileInfo().ProductGuid())));
 }
 
 // A chunk table that lost a file's entry must stop the run as a damaged
@@ -635,7 +728,7 @@ TEST_F(InstallRunTest, AFileOfSomeBytesWithoutAChunkEntryIsADamagedPackage) {
     EXPECT_NE(std::string(error.what()).find("no entry for file 2"), std::string::npos) << error.what();
   }
   EXPECT_FALSE(wizard->InstallCompleted());
-  EXPECT_EQ(FileText(Target("first.txt")), TextOf(FileData(100, 1)));
+  EXPECT_FALSE(PathExists(Target("first.txt")));  // undone with the run
   EXPECT_FALSE(PathExists(Target("lost.txt")));
   EXPECT_FALSE(PathExists(Target("after.bin")));
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
@@ -672,6 +765,14 @@ TEST_F(InstallRunTest, AProcessEndedMidFileLeavesNewFilesAbsentAndExistingOnesOl
       EXPECT_EQ(FileText(target), c.old);
     else
       EXPECT_FALSE(PathExists(target));
+    // The killed run's journal is found and undone by the next run of the
+    // product: nothing of it stays.
+    const std::string journal = JournalPathFor(wizard->CompileInfo().ProductGuid());
+    EXPECT_TRUE(PathExists(journal));
+    wizard->RecoverKilledRun();
+    EXPECT_FALSE(PathExists(journal));
+    EXPECT_EQ(PendingFilesIn(folder), 0);
+    if (c.old) EXPECT_EQ(FileText(target), c.old);
   }
   DeleteFolderTree(folder);
 }

@@ -38,6 +38,14 @@ inline constexpr std::uint32_t kMaxSignaturePadding = 7;
 // zero bytes).
 std::uint64_t ContainerEnd(const ByteSource& file);
 
+// True when the program carries a package of its own: a trailer with a
+// non-zero marker whose header block ends where the trailer begins, at the
+// end of the file or, once signed, before the certificate table. A bare
+// setup program (the one a media folder holds) carries none. Never throws
+// for a file that is too short or whose table is out of place: that is
+// just no package.
+bool CarriesPackage(const ByteSource& file);
+
 // A program file seen as its container: the bytes up to ContainerEnd.
 class ProgramContainer : public ByteSource {
  public:
