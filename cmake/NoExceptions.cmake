@@ -14,7 +14,9 @@ set(ANZ_NO_EXCEPTIONS_OPTIONS
 # LIBRARY built again from the same sources, with the same include folders,
 # definitions and options plus those above, linking the _noexc copy of every
 # library of this project it links. Call it once every source of the library
-# has been added.
+# has been added. Only the shipped programs link the copies: in release builds
+# they hold the compiler's intermediate code for link-time optimisation
+# (cmake/ShippedPrograms.cmake).
 
 function(anz_without_exceptions library)
   set(copy ${library}_noexc)
@@ -39,7 +41,9 @@ function(anz_without_exceptions library)
       set_property(TARGET ${copy} PROPERTY ${property} "${value}")
     endif()
   endforeach()
-  target_compile_options(${copy} PRIVATE ${ANZ_NO_EXCEPTIONS_OPTIONS})
+  target_compile_options(${copy} PRIVATE ${ANZ_NO_EXCEPTIONS_OPTIONS} ${ANZ_SHIPPED_COMPILE_OPTIONS})
+  set_target_properties(${copy} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_MINSIZEREL ON
+                                           INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
   get_target_property(links ${library} LINK_LIBRARIES)
   set(copied_links)
   foreach(link IN LISTS links)

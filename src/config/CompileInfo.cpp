@@ -9,29 +9,36 @@
 namespace anz {
 namespace {
 
-// Reads one item list at its place. Unlike the builder's own reader this
-// trusts nothing: a negative count, a position outside the stream, a count
-// the remaining bytes cannot hold and every string length are checked, and
-// the error names the list and the item (counted from 0).
+// Checks an item list's place and count and moves `in` to its first item.
+// Unlike the builder's own reader this trusts nothing: a negative count, a
+// position outside the stream and a count the remaining bytes cannot hold are
+// refused, with `where` naming the list. The same for every kind of record,
+// so compiled once. Returns the count.
+std::size_t EnterItemList(ByteReader& in, const std::string& where, const ListPlace& place,
+                          std::size_t minRecordSize) {
+  if (place.Count < 0)
+    Raise(FormatError(where + " list: negative count " + std::to_string(place.Count)));
+  if (place.Count == 0) return 0;  // nothing is read, so the position does not matter
+  if (place.Position < 0 || static_cast<std::size_t>(place.Position) > in.Size())
+    Raise(FormatError(where + " list: position " + std::to_string(place.Position) +
+                      " lies outside the stream (" + std::to_string(in.Size()) + " bytes)"));
+  in.Seek(static_cast<std::size_t>(place.Position));
+  const auto count = static_cast<std::size_t>(place.Count);
+  if (count > in.Remaining() / minRecordSize)
+    Raise(FormatError(where + " list: " + std::to_string(count) + " items cannot fit in the " +
+                      std::to_string(in.Remaining()) + " bytes behind position " +
+                      std::to_string(place.Position)));
+  return count;
+}
+
+// Reads one item list at its place; every string length is checked, and the
+// error names the list and the item (counted from 0).
 template <typename Record>
 std::vector<Record> ReadItemList(const std::uint8_t* data, std::size_t size, ItemList list,
                                  const ListPlace& place) {
   const std::string where = std::string("configuration: ") + ItemListName(list);
-  if (place.Count < 0)
-    Raise(FormatError(where + " list: negative count " + std::to_string(place.Count)));
-  if (place.Count == 0) return {};  // nothing is read, so the position does not matter
-  if (place.Position < 0 || static_cast<std::size_t>(place.Position) > size)
-    Raise(FormatError(where + " list: position " + std::to_string(place.Position) +
-                      " lies outside the stream (" + std::to_string(size) + " bytes)"));
-
   ByteReader in(data, size, "the stream ends early");
-  in.Seek(static_cast<std::size_t>(place.Position));
-  const auto count = static_cast<std::size_t>(place.Count);
-  if (count > in.Remaining() / kMinRecordSize<Record>)
-    Raise(FormatError(where + " list: " + std::to_string(count) + " items cannot fit in the " +
-                      std::to_string(in.Remaining()) + " bytes behind position " +
-                      std::to_string(place.Position)));
-
+  const std::size_t count = EnterItemList(in, where, place, kMinRecordSize<Record>);
   std::vector<Record> items;
   items.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {

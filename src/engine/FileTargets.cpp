@@ -11,26 +11,28 @@ namespace anz {
 namespace {
 
 struct CivilDate {
-  long long Year;
+  int Year;
   unsigned Month;
   unsigned Day;
 };
 
-// Days since 1 January 1970 to a proleptic Gregorian date.
-CivilDate CivilFromDays(long long z) {
+// Days since 1 January 1970 to a proleptic Gregorian date. 32-bit figures
+// (the callers' days lie within 10 million of it): the 32-bit program then
+// needs no 64-bit division routines.
+CivilDate CivilFromDays(int z) {
   z += 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const int era = (z >= 0 ? z : z - 146096) / 146097;
   const unsigned doe = static_cast<unsigned>(z - era * 146097);
   const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
   const unsigned mp = (5 * doy + 2) / 153;
   const unsigned day = doy - (153 * mp + 2) / 5 + 1;
   const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<long long>(yoe) + era * 400 + (month <= 2 ? 1 : 0), month, day};
+  return {static_cast<int>(yoe) + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
-constexpr long long kMillisecondsPerDay = 86400000;
-constexpr long long kDaysFrom1899To1970 = 25569;
+constexpr int kMillisecondsPerDay = 86400000;
+constexpr int kDaysFrom1899To1970 = 25569;
 
 }  // namespace
 
@@ -61,8 +63,8 @@ bool OsFilterAllows(std::string_view osFilter, std::string_view osVersionText) {
 
 std::optional<DosDateTime> ToDosDateTime(double dayCount) {
   if (!std::isfinite(dayCount) || std::fabs(dayCount) > 1e7) return std::nullopt;
-  long long days = static_cast<long long>(std::floor(dayCount));
-  long long ms = std::llround((dayCount - static_cast<double>(days)) * kMillisecondsPerDay);
+  int days = static_cast<int>(std::floor(dayCount));
+  int ms = static_cast<int>(std::llround((dayCount - static_cast<double>(days)) * kMillisecondsPerDay));
   if (ms >= kMillisecondsPerDay) {
     ++days;
     ms -= kMillisecondsPerDay;

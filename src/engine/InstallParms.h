@@ -16,7 +16,7 @@ struct TINSTALL_PROCESS_PARMS {
   std::string Components;          // comma list of the component names counted
   std::string InstallFolder;
   std::uint8_t CreateStartMenu = 0;
-  std::uint8_t CreateDesktop = 0;
+  std::uint8_t CreateDesktopShortcut = 0;  // not "CreateDesktop": windows.h makes that CreateDesktopW
   std::uint8_t CreateQuickLaunch = 0;
   std::uint8_t RunApplication = 0;
   std::uint8_t SetHomePage = 0;
@@ -45,7 +45,7 @@ void FillInstallParms(const Config& config, TINSTALL_PROCESS_PARMS& parms,
   parms.StartMenuFolder = config.GetStartMenuFolderName();
   parms.Components = config.GetComponentNames();
   parms.InstallFolder = config.GetDefaultInstallPath();
-  parms.CreateDesktop = config.IsCreateDesktopShortcut() ? 1 : 0;
+  parms.CreateDesktopShortcut = config.IsCreateDesktopShortcut() ? 1 : 0;
   parms.CreateQuickLaunch = config.IsCreateQuickLaunchShortcut() ? 1 : 0;
   parms.ApplicationAction = config.GetLaunchApplication();
   parms.RunApplication = parms.ApplicationAction.empty() ? 0 : 1;

@@ -16,10 +16,6 @@
 #include "text/GbkText.h"
 #include "text/SystemNames.h"
 
-// windows.h maps this name to CreateDesktopW, which would hide the install
-// parameter of the same name.
-#undef CreateDesktop
-
 namespace anz {
 namespace {
 
@@ -145,7 +141,7 @@ std::string ShortcutFolderFor(const std::string& location, const TINSTALL_PROCES
     baseFolder = parms.StartMenuFolder.empty() ? bases.Programs
                                                : JoinPath(bases.Programs, parms.StartMenuFolder);
   } else if (SameText(base, "桌面")) {
-    if (!parms.CreateDesktop) return {};
+    if (!parms.CreateDesktopShortcut) return {};
     baseFolder = bases.Desktop;
   } else if (SameText(base, "快速启动栏")) {
     if (!parms.CreateQuickLaunch) return {};

@@ -21,8 +21,10 @@ std::string FormatSize(std::int64_t bytes, std::string_view decimalSeparator) {
   }
   // First a fixed-point value with four decimals, then two decimals shown.
   long long tenThousandths = std::llround(value * 10000.0);
-  long long magnitude = tenThousandths < 0 ? -tenThousandths : tenThousandths;
-  long long hundredths = (magnitude + 50) / 100;
+  // Unsigned: the 32-bit program then needs no signed 64-bit division.
+  const unsigned long long magnitude =
+      tenThousandths < 0 ? 0ULL - static_cast<unsigned long long>(tenThousandths) : tenThousandths;
+  const unsigned long long hundredths = (magnitude + 50) / 100;
   // Formatted by hand: printf's floating-point machinery would come along.
   std::string text = tenThousandths < 0 ? "-" : "";
   text += std::to_string(hundredths / 100);

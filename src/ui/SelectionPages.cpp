@@ -142,13 +142,13 @@ TfrmAddition::TfrmAddition(const PageContext& context) : TfrmBasePage(context) {
 void TfrmAddition::InitPage() {
   SetBgFile(Setting("附加任务", "图片"));
   const TINSTALL_PROCESS_PARMS& parms = Wizard().Parms();
-  ShowWindow(Control("CheckBox1"), parms.CreateDesktop ? SW_SHOW : SW_HIDE);
-  ShowWindow(Control("Label3"), parms.CreateDesktop ? SW_SHOW : SW_HIDE);
+  ShowWindow(Control("CheckBox1"), parms.CreateDesktopShortcut ? SW_SHOW : SW_HIDE);
+  ShowWindow(Control("Label3"), parms.CreateDesktopShortcut ? SW_SHOW : SW_HIDE);
   ShowWindow(Control("CheckBox2"), parms.CreateQuickLaunch ? SW_SHOW : SW_HIDE);
   ShowWindow(Control("Label4"), parms.CreateQuickLaunch ? SW_SHOW : SW_HIDE);
   TfrmBasePage::InitPage();
   // An option is offered only when configured; it is then checked at first.
-  SendMessageW(Control("CheckBox1"), BM_SETCHECK, parms.CreateDesktop ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageW(Control("CheckBox1"), BM_SETCHECK, parms.CreateDesktopShortcut ? BST_CHECKED : BST_UNCHECKED, 0);
   SendMessageW(Control("CheckBox2"), BM_SETCHECK, parms.CreateQuickLaunch ? BST_CHECKED : BST_UNCHECKED, 0);
   CaptionFromLabel(Control("CheckBox1"), Control("Label3"));
   CaptionFromLabel(Control("CheckBox2"), Control("Label4"));
@@ -157,7 +157,7 @@ void TfrmAddition::InitPage() {
 void TfrmAddition::BoxClick(const char* box) {
   std::uint8_t checked = Checked(Control(box)) ? 1 : 0;
   if (std::string(box) == "CheckBox1") {
-    Wizard().Parms().CreateDesktop = checked;
+    Wizard().Parms().CreateDesktopShortcut = checked;
   } else {
     Wizard().Parms().CreateQuickLaunch = checked;
   }

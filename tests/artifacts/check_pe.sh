@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks a shipped 32-bit program: PE32 for i386, the expected subsystem, and
-# imports from Windows' own DLLs only (it must start with no DLL beside it).
+# Checks a shipped 32-bit program: PE32 for i386, the expected subsystem,
+# imports from Windows' own DLLs only (it must start with no DLL beside it),
+# and read-only code and constants.
 # A DLL may be given the names it must export: each must be in the export
 # table exactly as given, and no export may carry stdcall decoration (@n).
 # An export given as NAME:N uses the standard calling convention with N bytes
@@ -32,6 +33,19 @@ while read -r dll; do
     bad=1
   fi
 done < <(grep 'DLL Name:' <<<"$headers" | awk '{print $3}')
+
+# Code and constants are read-only: a link with the wrong script (the
+# linker's own for auto-import, say) puts the constants into the writable
+# .data section.
+sections=$($objdump -h "$file" | awk '/^ +[0-9]+ / {name = $2; getline; print name, $0}')
+if ! grep -Eq '^\.rdata .*READONLY' <<<"$sections"; then
+  echo "$file: no read-only .rdata section: its constants are writable"
+  bad=1
+fi
+if grep 'CODE' <<<"$sections" | grep -vq 'READONLY'; then
+  echo "$file: writable code: $(grep 'CODE' <<<"$sections" | grep -v 'READONLY' | awk '{print $1}' | tr '\n' ' ')"
+  bad=1
+fi
 
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" | awk '/\[/ && NR > 1 {print $NF}')
 # The address of an export: its index in the name table is its index in the

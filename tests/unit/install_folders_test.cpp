@@ -145,7 +145,7 @@ TEST(FillInstallParms, FillsEveryFieldInOrder) {
   EXPECT_EQ(parms.Components, "a,\"b c\"");
   EXPECT_EQ(parms.InstallFolder, "C:\\Program Files\\Demo");
   EXPECT_EQ(parms.CreateStartMenu, 1);
-  EXPECT_EQ(parms.CreateDesktop, 1);
+  EXPECT_EQ(parms.CreateDesktopShortcut, 1);
   EXPECT_EQ(parms.CreateQuickLaunch, 0);
   EXPECT_EQ(parms.RunApplication, 1);
   EXPECT_EQ(parms.ApplicationAction, config.LaunchApplication);
@@ -205,7 +205,7 @@ TEST(FillInstallParms, FromTheConfiguration) {
   EXPECT_EQ(parms.Components, "a,\"运行库 2\"");
   EXPECT_EQ(parms.InstallFolder, "D:\\Apps\\演示");
   EXPECT_EQ(parms.CreateStartMenu, 1);
-  EXPECT_EQ(parms.CreateDesktop, 1);
+  EXPECT_EQ(parms.CreateDesktopShortcut, 1);
   EXPECT_EQ(parms.CreateQuickLaunch, 0);
   EXPECT_EQ(parms.RunApplication, 0);
   EXPECT_EQ(parms.SetHomePage, 1);

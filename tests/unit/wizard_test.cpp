@@ -394,7 +394,7 @@ TEST_F(SummaryTest, LinesForEachCombinationOfTheThreeFlags) {
   const std::string startMenu = "  创建快捷方式到开始菜单的“演示”文件夹中";
   const std::string quickLaunch = "  创建快捷方式到快速启动栏中";
   for (int flags = 0; flags < 8; ++flags) {
-    parms.CreateDesktop = flags & 1;
+    parms.CreateDesktopShortcut = flags & 1;
     parms.CreateStartMenu = (flags >> 1) & 1;
     parms.CreateQuickLaunch = (flags >> 2) & 1;
     TextList expected{"", folder};
@@ -415,7 +415,7 @@ TEST_F(SummaryTest, LanguageTextsWithTheirArguments) {
   pack_.LoadLanguage("English");
   TINSTALL_PROCESS_PARMS parms;
   parms.InstallFolder = "C:\\P";
-  parms.CreateDesktop = parms.CreateStartMenu = parms.CreateQuickLaunch = 1;
+  parms.CreateDesktopShortcut = parms.CreateStartMenu = parms.CreateQuickLaunch = 1;
   TextList lines = ReadySummary(pack_, "演示", parms);
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[1], "Install 演示 into C:\\P");

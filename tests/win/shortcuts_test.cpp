@@ -11,9 +11,6 @@
 #include "text/Encoding.h"
 #include "win/TestSupport.h"
 
-// windows.h maps this name to CreateDesktopW, hiding the install parameter.
-#undef CreateDesktop
-
 namespace anz {
 namespace {
 
@@ -68,7 +65,7 @@ class Shortcuts : public ::testing::Test {
     ASSERT_TRUE(TryWriteFileBytes(target, "program"));
     ASSERT_TRUE(TryWriteFileBytes(icon, "icon"));
     parms.CreateStartMenu = 1;
-    parms.CreateDesktop = 1;
+    parms.CreateDesktopShortcut = 1;
     parms.CreateQuickLaunch = 1;
   }
 
@@ -167,7 +164,7 @@ TEST_F(Shortcuts, InternetShortcutsHaveTwoOrFourLines) {
 TEST_F(Shortcuts, ClearedOrUnknownLocationCreatesNothing) {
   const std::string existing = bases.Desktop + "\\保留.lnk";
   ASSERT_TRUE(TryWriteFileBytes(existing, "keep me"));
-  parms.CreateDesktop = 0;
+  parms.CreateDesktopShortcut = 0;
   EXPECT_FALSE(CreateShortcut(Item("桌面", "保留", 0, target), parms, uns, bases));
   std::string text;
   ASSERT_TRUE(TryReadFileBytes(existing, text));

@@ -73,7 +73,7 @@ TextList ReadySummary(const LanguagePack& pack, const std::string& productName,
   lines.push_back(folderLine.empty()
                       ? "  “" + productName + "”安装到“" + parms.InstallFolder + "”文件夹中。"
                       : FormatStrings(folderLine, {productName, parms.InstallFolder}));
-  if (parms.CreateDesktop) {
+  if (parms.CreateDesktopShortcut) {
     lines.push_back("");
     lines.push_back(pack.GetText("064", "  创建快捷方式到桌面"));
   }
