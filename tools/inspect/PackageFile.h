@@ -31,6 +31,8 @@ class PackageFile {
   // The setup program: the file itself, or in the media form the folder's
   // Setup.exe (empty when there is none).
   const std::filesystem::path& Program() const { return program_; }
+  // The folder holding "_Setup.dat" (media form; empty otherwise).
+  const std::filesystem::path& MediaFolder() const { return mediaFolder_; }
   const PackageTrailer& Trailer() const { return content_.Trailer; }
   const HeaderContent& Header() const { return content_.Header; }
   const TCompileInfo& Config() const { return config_; }
