@@ -44,6 +44,13 @@ SigningOptions MakeCertificate(const fs::path& folder) {
   return options;
 }
 
+// The top byte of the header block's offset in "_Setup.dat"'s trailer (the
+// last 96 bytes; the descriptor at 72 holds reserved, offset, size): changed,
+// the header block lies outside the file and the package cannot be opened.
+std::uint64_t HeaderOffsetTopByte(const fs::path& folder) {
+  return fs::file_size(folder / "_Setup.dat") - 96 + 72 + 4 + 3;
+}
+
 void FlipByte(const fs::path& file, std::uint64_t offset) {
   std::string bytes = ReadBytes(file);
   ASSERT_LT(offset, bytes.size()) << file;
@@ -98,10 +105,15 @@ class SignedMediaFolder : public ::testing::Test {
     return 0;
   }
 
+  // The report of `setup-inspect test`, with the error that stopped it.
   static std::string Test(const fs::path& path, bool& sound) {
-    PackageFile package(path);
     std::ostringstream out;
-    sound = TestPackage(package, out);
+    try {
+      sound = TestPackageAt(path, out);
+    } catch (const std::exception& e) {
+      sound = false;
+      out << "error: " << e.what() << "\n";
+    }
     return out.str();
   }
 
@@ -145,6 +157,10 @@ TEST_F(SignedMediaFolder, TestNamesTheFileThatDiffersFromItsDigest) {
       {"a reserved byte of _Setup.dat",
        [](const fs::path& f) { FlipByte(f / "_Setup.dat", fs::file_size(f / "_Setup.dat") - 92); }, false,
        "FAIL _Setup.dat is damaged", "Data\\"},
+      // The package cannot be opened: the file is still named.
+      {"the header block's offset in the trailer of _Setup.dat",
+       [](const fs::path& f) { FlipByte(f / "_Setup.dat", HeaderOffsetTopByte(f)); }, false,
+       "FAIL _Setup.dat is damaged", "Data\\"},
       {"volume 2 missing", [](const fs::path& f) { fs::remove(f / "Data/_0002.dat"); }, false,
        "FAIL Data\\_0002.dat is missing", "_0001.dat"},
       {"the digests leave out the last volume",
@@ -178,8 +194,9 @@ TEST_F(SignedMediaFolder, TestNamesTheFileThatDiffersFromItsDigest) {
   }
 }
 
-// The changes above are ones decoding cannot see: the same byte changed in
-// an unsigned folder, which carries no digests, passes.
+// The changes above are ones decoding cannot see: the same bytes changed in
+// an unsigned folder, which carries no digests, pass; a package that cannot
+// be opened there is an error that names no digest.
 TEST_F(SignedMediaFolder, AnUnsignedFolderWithTheSameChangesPasses) {
   const fs::path folder = CopyOf(Unsigned(), "changed");
   FlipByte(folder / "Data/_0001.dat", StoredByteOf(folder, 1));
@@ -189,6 +206,12 @@ TEST_F(SignedMediaFolder, AnUnsignedFolderWithTheSameChangesPasses) {
   const std::string report = Test(folder, sound);
   EXPECT_TRUE(sound) << report;
   EXPECT_EQ(report.find("SHA-256"), std::string::npos) << report;
+
+  FlipByte(folder / "_Setup.dat", HeaderOffsetTopByte(folder));
+  const std::string broken = Test(folder, sound);
+  EXPECT_FALSE(sound) << broken;
+  EXPECT_NE(broken.find("error: package:"), std::string::npos) << broken;
+  EXPECT_EQ(broken.find("FAIL"), std::string::npos) << broken;
 }
 
 TEST_F(SignedMediaFolder, ListSaysWhetherTheFolderCarriesDigests) {

@@ -206,6 +206,23 @@ bool TestPackage(const PackageFile& package, std::ostream& out) {
   return problems == 0;
 }
 
+bool TestPackageAt(const fs::path& path, std::ostream& out) {
+  try {
+    return TestPackage(PackageFile(path), out);
+  } catch (const std::exception&) {
+    try {
+      const std::optional<MediaPlace> place = FindMediaPlace(path);
+      const std::optional<MediaDigests> digests = place ? CarriedMediaDigests(place->Program) : std::nullopt;
+      if (digests)
+        if (const std::string why = SetupDatProblem(place->Folder, *digests); !why.empty())
+          out << "FAIL " << Printable(why) << "\n";
+    } catch (const std::exception&) {
+      // Digests that cannot be read add nothing to the error thrown on.
+    }
+    throw;
+  }
+}
+
 void ExtractPackage(const PackageFile& package, const fs::path& folder, std::ostream& out) {
   const auto& items = package.Config().FileItems();
   const auto& chunks = package.Header().Chunks;

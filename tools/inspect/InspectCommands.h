@@ -20,6 +20,11 @@ void ListPackage(const PackageFile& package, std::ostream& out);
 // line per problem (naming the file, the chunk, its volume and offset, or
 // the media file that differs) and a summary; true when sound.
 bool TestPackage(const PackageFile& package, std::ostream& out);
+// TestPackage on the package at `path`. When it cannot be opened, a media
+// folder's "_Setup.dat" that differs from the digest its setup program
+// carries is reported first (Setup.exe checks it before reading it); the
+// error that stopped the test is thrown on.
+bool TestPackageAt(const std::filesystem::path& path, std::ostream& out);
 
 // Writes every file item below `folder` (ExtractLayout); folder items become
 // folders. Prints each path written.

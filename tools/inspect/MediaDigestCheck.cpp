@@ -26,9 +26,9 @@ std::string Mismatch(const fs::path& file, const Sha256Digest& expected) {
 
 }  // namespace
 
-std::optional<MediaDigests> CarriedMediaDigests(const PackageFile& package) {
-  if (package.Form() != PackageForm::Media || package.Program().empty()) return std::nullopt;
-  const FileSource program(PathForFileSource(package.Program()));
+std::optional<MediaDigests> CarriedMediaDigests(const fs::path& path) {
+  if (path.empty()) return std::nullopt;
+  const FileSource program(PathForFileSource(path));
   const std::optional<PeImage> pe = ReadPeImage(program);
   if (!pe) return std::nullopt;
   const std::optional<ResourceEntry> entry =
@@ -38,10 +38,19 @@ std::optional<MediaDigests> CarriedMediaDigests(const PackageFile& package) {
   return MediaDigests::Load(bytes.data(), bytes.size());
 }
 
+std::optional<MediaDigests> CarriedMediaDigests(const PackageFile& package) {
+  if (package.Form() != PackageForm::Media) return std::nullopt;
+  return CarriedMediaDigests(package.Program());
+}
+
+std::string SetupDatProblem(const fs::path& folder, const MediaDigests& digests) {
+  const std::string why = Mismatch(folder / kMediaPackageName, digests.SetupDat);
+  return why.empty() ? why : std::string(kMediaPackageName) + " " + why;
+}
+
 std::vector<std::string> MediaDigestProblems(const PackageFile& package, const MediaDigests& digests) {
   std::vector<std::string> problems;
-  if (std::string why = Mismatch(package.MediaFolder() / kMediaPackageName, digests.SetupDat); !why.empty())
-    problems.push_back(std::string(kMediaPackageName) + " " + why);
+  if (std::string why = SetupDatProblem(package.MediaFolder(), digests); !why.empty()) problems.push_back(why);
 
   std::set<std::uint32_t> volumes;
   for (std::uint32_t v = 1; v <= digests.Volumes.size(); ++v) volumes.insert(v);

@@ -12,11 +12,17 @@
 
 namespace anz::tools {
 
-// The digests the media folder's setup program carries. Empty for the
-// other forms (Setup.exe checks none there), without a setup program or
-// without the resource. Throws FormatError when the resource is damaged or
-// there more than once.
+// The digests the program carries: empty when `program` is empty, no PE
+// program or without the resource. Throws FormatError when the resource is
+// damaged or there more than once.
+std::optional<MediaDigests> CarriedMediaDigests(const std::filesystem::path& program);
+// The same for the package's setup program, in the media form only:
+// Setup.exe checks none in the others.
 std::optional<MediaDigests> CarriedMediaDigests(const PackageFile& package);
+
+// "_Setup.dat is damaged: ..." (or missing, or unreadable) when the folder's
+// "_Setup.dat" is not the file the digests name; empty when it is.
+std::string SetupDatProblem(const std::filesystem::path& folder, const MediaDigests& digests);
 
 // What Setup.exe would refuse, one text per file naming it: "_Setup.dat"
 // or a volume that differs from its digest or cannot be read, a volume a
