@@ -200,9 +200,9 @@ bool TestPackage(const PackageFile& package, std::ostream& out) {
     if (digests)
       out << ", " << kMediaPackageName << " and " << digests->Volumes.size() << " volume(s) match their SHA-256";
     out << "\n";
-  }
-  else
+  } else {
     out << problems << " problem(s) found\n";
+  }
   return problems == 0;
 }
 
