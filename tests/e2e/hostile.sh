@@ -10,7 +10,8 @@
 #     "_Setup.dat" is a damaged package (exit code 2, nothing installed).
 #     The bytes changed are ones nothing else checks (stored data, a
 #     reserved trailer field): an unsigned media folder, which carries no
-#     digests, installs the changed file as before.
+#     digests, installs the changed file as before. setup-inspect test
+#     agrees with Setup.exe on each folder and names the changed file.
 #   hostile.sh BIN_DIR SCRIPTS_DIR WORK_DIR [NATIVE_BIN_DIR]
 BIN=$(realpath "$1") SCRIPTS=$(realpath "$2") WORK=$(realpath -m "$3")
 NATIVE=${4:-$BIN/../../native/bin}
@@ -118,6 +119,16 @@ for case in unchanged volume1 volume2 setupdat unsigned; do
     volume2) flip "$folder/Data/_0002.dat" 5000 ;;
     # A reserved dword of the trailer, which nothing reads.
     setupdat) flip "$folder/_Setup.dat" $(( $(stat -c %s "$folder/_Setup.dat") - 92 )) ;;
+  esac
+  inspected=0
+  "$NATIVE/setup-inspect" test "$folder" >"$WORK/inspect-$case.log" 2>&1 || inspected=$?
+  case $case in
+    unchanged | unsigned) expect_eq "$case: setup-inspect test exit code" 0 "$inspected" ;;
+    *)
+      expect_eq "$case: setup-inspect test exit code" 1 "$inspected"
+      changed=$(case $case in volume1) echo 'Data\_0001.dat' ;; volume2) echo 'Data\_0002.dat' ;; *) echo _Setup.dat ;; esac)
+      grep -qF "FAIL $changed is damaged" "$WORK/inspect-$case.log" ||
+        fail "$case: setup-inspect test does not name $changed: $(cat "$WORK/inspect-$case.log")" ;;
   esac
   rc=0
   install "$folder/Setup.exe" || rc=$?

@@ -78,13 +78,18 @@ files_of() {  # prefix -> the program and profile folders' content, without temp
 # The registry without the list of restart operations, which is checked on
 # its own, and without Wine's own state that changes whatever runs: the
 # display driver's date and the monitor's properties written at each start
-# of the prefix's services, and the console settings that cmd.exe writes
-# when it first runs (the setup's component is a batch file).
+# of the prefix's services, the console settings that cmd.exe writes when it
+# first runs (the setup's component is a batch file), and the audio devices
+# (MMDevices) and the audio driver's own key (winealsa.drv, or the PulseAudio
+# or OSS one) that Wine's audio drivers write, late and on their own, once
+# the setup's music has opened the sound device.
 registry_of() {  # prefix
   python3 "$HERE/regsnap.py" snapshot "$1" | grep -v -e 'PendingFileRenameOperations' \
     -e '^system.reg \[System\\\\CurrentControlSet\\\\Control\\\\Session Manager\]$' \
     -e '^system.reg \[System\\\\CurrentControlSet\\\\Control\\\\Class\\\\' \
     -e '^system.reg \[System\\\\CurrentControlSet\\\\Enum\\\\DISPLAY\\\\' \
+    -e '^system.reg \[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\MMDevices\\\\Audio\\\\' \
+    -e '^user.reg \[Software\\\\Wine\\\\Drivers\\\\wine\(alsa\|pulse\|oss\)\.drv[]\]' \
     -e '^user.reg \[Console\]'
 }
 

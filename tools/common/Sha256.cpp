@@ -4,8 +4,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "base/Sha256.h"
-
 namespace anz::tools {
 namespace {
 
@@ -25,7 +23,9 @@ std::string Sha256Hex(std::string_view bytes) {
   return Hex(Sha256Of(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-std::string Sha256OfFile(const std::filesystem::path& file) {
+std::string Sha256OfFile(const std::filesystem::path& file) { return Hex(Sha256DigestOfFile(file)); }
+
+Sha256Digest Sha256DigestOfFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open the file");
   Sha256 hash;
@@ -35,7 +35,7 @@ std::string Sha256OfFile(const std::filesystem::path& file) {
     hash.Update(reinterpret_cast<const std::uint8_t*>(block.data()), static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad()) throw std::runtime_error("cannot read the file");
-  return Hex(hash.Finish());
+  return hash.Finish();
 }
 
 }  // namespace anz::tools

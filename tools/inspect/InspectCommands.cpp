@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "common/HostPaths.h"
 #include "common/ManifestFields.h"
 #include "common/Utf8Text.h"
 #include "inspect/ExtractLayout.h"
+#include "inspect/MediaDigestCheck.h"
 #include "inspect/Signature.h"
+#include "package/format/VolumeName.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
 
@@ -74,6 +77,18 @@ std::string SignatureText(const PackageFile& package) {
   return "signed by " + Printable(info.Subject) + " (no verification: the signature is not checked)";
 }
 
+// Whether a media folder's setup program vouches for the files beside it.
+std::string DigestsText(const PackageFile& package) {
+  try {
+    const std::optional<MediaDigests> digests = CarriedMediaDigests(package);
+    if (!digests) return "none (the setup program reads the files as they are)";
+    return "SHA-256 of " + std::string(kMediaPackageName) + " and " + std::to_string(digests->Volumes.size()) +
+           " volume(s), checked by the setup program before it reads them";
+  } catch (const std::exception& e) {
+    return "damaged (" + Printable(e.what()) + ")";
+  }
+}
+
 }  // namespace
 
 std::string FlagNames(std::uint16_t flags) {
@@ -96,6 +111,7 @@ void ListPackage(const PackageFile& package, std::ostream& out) {
   out << "package: " << PackageFormName(package.Form()) << ", compression mode " << int(package.Mode()) << ", "
       << config.FileItems().size() << " file items, " << package.Header().Chunks.size() << " chunks\n";
   out << "signature: " << SignatureText(package) << "\n";
+  if (package.Form() == PackageForm::Media) out << "digests: " << DigestsText(package) << "\n";
   out << "product: " << U(config.GetProductName()) << " " << U(config.GetProductVersion()) << "  guid "
       << U(config.ProductGuid()) << "\n";
   TextList pages;
@@ -144,6 +160,15 @@ bool TestPackage(const PackageFile& package, std::ostream& out) {
     ++problems;
     out << "FAIL " << Printable(text) << "\n";
   };
+  // What Setup.exe checks before it reads the files, first.
+  std::optional<MediaDigests> digests;
+  try {
+    digests = CarriedMediaDigests(package);
+  } catch (const std::exception& e) {
+    report(std::string("the setup program's media digests: ") + e.what());
+  }
+  if (digests)
+    for (const std::string& problem : MediaDigestProblems(package, *digests)) report(problem);
   for (std::size_t c = 0; c < chunks.size(); ++c) {
     bool known = std::any_of(items.begin(), items.end(),
                              [&](const TCOMPILE_FILE_DATA& item) { return item.Index == std::int32_t(chunks[c].FileIndex); });
@@ -170,11 +195,32 @@ bool TestPackage(const PackageFile& package, std::ostream& out) {
              std::to_string(decoded));
     checked += static_cast<std::uint64_t>(decoded);
   }
-  if (problems == 0)
-    out << "OK: " << items.size() << " file items, " << chunks.size() << " chunks, " << checked << " bytes decoded\n";
-  else
+  if (problems == 0) {
+    out << "OK: " << items.size() << " file items, " << chunks.size() << " chunks, " << checked << " bytes decoded";
+    if (digests)
+      out << ", " << kMediaPackageName << " and " << digests->Volumes.size() << " volume(s) match their SHA-256";
+    out << "\n";
+  } else {
     out << problems << " problem(s) found\n";
+  }
   return problems == 0;
+}
+
+bool TestPackageAt(const fs::path& path, std::ostream& out) {
+  try {
+    return TestPackage(PackageFile(path), out);
+  } catch (const std::exception&) {
+    try {
+      const std::optional<MediaPlace> place = FindMediaPlace(path);
+      const std::optional<MediaDigests> digests = place ? CarriedMediaDigests(place->Program) : std::nullopt;
+      if (digests)
+        if (const std::string why = SetupDatProblem(place->Folder, *digests); !why.empty())
+          out << "FAIL " << Printable(why) << "\n";
+    } catch (const std::exception&) {
+      // Digests that cannot be read add nothing to the error thrown on.
+    }
+    throw;
+  }
 }
 
 void ExtractPackage(const PackageFile& package, const fs::path& folder, std::ostream& out) {

@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
       WriteWholeFile(PathFromUtf8(output), ico.data(), ico.size());
       return 0;
     }
+    if (test->parsed()) return TestPackageAt(path, std::cout) ? 0 : 1;
     PackageFile package(path);
     if (list->parsed()) ListPackage(package, std::cout);
-    if (test->parsed()) return TestPackage(package, std::cout) ? 0 : 1;
     if (extract->parsed()) ExtractPackage(package, PathFromUtf8(output), std::cout);
     if (dump->parsed()) {
       std::string manifest = DumpManifest(package.Config(), package.Mode());

@@ -54,19 +54,26 @@ const char* PackageFormName(PackageForm form) {
   return "?";
 }
 
-PackageFile::PackageFile(const fs::path& path) {
+std::optional<MediaPlace> FindMediaPlace(const fs::path& path) {
   fs::path media;
   std::error_code error;
   if (fs::is_directory(path, error)) media = path / kMediaPackageName;
   else if (IsMediaPackageName(path)) media = path;
   else if (fs::is_regular_file(path.parent_path() / kMediaPackageName, error)) media = path.parent_path() / kMediaPackageName;
+  if (media.empty()) return std::nullopt;
 
-  if (!media.empty()) {
+  MediaPlace place{media.parent_path(), {}};
+  if (fs::is_regular_file(path, error) && !IsMediaPackageName(path)) place.Program = path;
+  else if (fs::is_regular_file(place.Folder / "Setup.exe", error)) place.Program = place.Folder / "Setup.exe";
+  return place;
+}
+
+PackageFile::PackageFile(const fs::path& path) {
+  if (const std::optional<MediaPlace> place = FindMediaPlace(path)) {
     form_ = PackageForm::Media;
-    mediaFolder_ = media.parent_path();
-    if (fs::is_regular_file(path, error) && !IsMediaPackageName(path)) program_ = path;
-    else if (fs::is_regular_file(mediaFolder_ / "Setup.exe", error)) program_ = mediaFolder_ / "Setup.exe";
-    file_ = OpenFile(media);
+    mediaFolder_ = place->Folder;
+    program_ = place->Program;
+    file_ = OpenFile(mediaFolder_ / kMediaPackageName);
     content_ = ReadContainer(*file_);
   } else {
     file_ = OpenFile(path);

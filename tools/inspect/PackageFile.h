@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "config/CompileInfo.h"
@@ -17,6 +18,17 @@ namespace anz::tools {
 
 enum class PackageForm { SelfContained, Resource, Media };
 const char* PackageFormName(PackageForm form);
+
+// Where a media package's files are: the folder holding "_Setup.dat" and
+// the setup program (the file given, else the folder's Setup.exe; empty
+// when there is none).
+struct MediaPlace {
+  std::filesystem::path Folder;
+  std::filesystem::path Program;
+};
+// Given "_Setup.dat", a folder holding it, or a program with "_Setup.dat"
+// beside it: where its files are. Empty for any other path.
+std::optional<MediaPlace> FindMediaPlace(const std::filesystem::path& path);
 
 class PackageFile {
  public:
@@ -31,6 +43,8 @@ class PackageFile {
   // The setup program: the file itself, or in the media form the folder's
   // Setup.exe (empty when there is none).
   const std::filesystem::path& Program() const { return program_; }
+  // The folder holding "_Setup.dat" (media form; empty otherwise).
+  const std::filesystem::path& MediaFolder() const { return mediaFolder_; }
   const PackageTrailer& Trailer() const { return content_.Trailer; }
   const HeaderContent& Header() const { return content_.Header; }
   const TCompileInfo& Config() const { return config_; }
