@@ -12,8 +12,10 @@
 #include "package/PackageStreams.h"
 #include "package/TempFileList.h"
 #include "base/LogLine.h"
+#include "base/RunLockName.h"
 #include "platform/InstallLog.h"
 #include "platform/Prompts.h"
+#include "platform/RunLock.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
 #include "text/WideUtf8.h"
@@ -127,8 +129,20 @@ int LoadAndInstall(TInstallWizard& wizard, const RunSwitches& switches, const st
   TfrmLoading loading(wizard, wizard.Language());
   LoadingCallbacks callbacks{wizard, loading, switches.Unattended()};
   LogAction("package: " + Paths().ExePath);
+  // One run of a product at a time: this process holds its lock from the
+  // moment the product is known, before anything is extracted or shown.
+  bool anotherRun = false;
+  wizard.SetConfigCheck([&] {
+    anotherRun = !TakeRunLock(wizard.CompileInfo().ProductGuid(), wizard.CompileInfo().GetProductName());
+    return !anotherRun;
+  });
   wizard.LoadPackage([&] { callbacks.OnChooseLanguage(); }, [&] { callbacks.OnShowLoading(); },
                      [&] { callbacks.OnCloseLoading(); });
+  if (anotherRun) {
+    MessageCaption = wizard.CompileInfo().GetProductName();
+    if (!switches.Unattended()) ShowWarning(AnotherRunMessage(MessageCaption));
+    return kExitAnotherRun;
+  }
   TfrmBackground background(wizard.CompileInfo());
   MessageCaption = wizard.CompileInfo().GetProductName();
   LogAction("package opened: " + MessageCaption + " " + wizard.CompileInfo().GetProductVersion() +

@@ -68,6 +68,7 @@ void TCustomInstallWizard::LoadPackage(const Callback& onChooseLanguage, const C
     trailer_ = ReadTrailer(*packageStream_);
     if (trailer_.PackageMarker != 0) {
       ReadHeaderBlock(*packageStream_);
+      if (configCheck_ && !configCheck_()) return;
       if (compileInfo_.IsShowLoadingProgress() && onShowLoading) onShowLoading();
       ExtractSupportFiles();
       ChooseLanguage(onChooseLanguage);

@@ -52,6 +52,11 @@ class TCustomInstallWizard {
   virtual void LoadPackage(const Callback& onChooseLanguage, const Callback& onShowLoading,
                            const Callback& onCloseLoading);
 
+  // Called by LoadPackage once the configuration is read, before anything
+  // is extracted or shown: false stops the loading there (the package is
+  // closed, no callback follows).
+  void SetConfigCheck(std::function<bool()> check) { configCheck_ = std::move(check); }
+
   // "_Setup.dat" lies beside the executable.
   bool HasMediaPackage() const;
   // The resource "MEDIA" of the string type "RCDATA" is in the module.
@@ -152,6 +157,7 @@ class TCustomInstallWizard {
   // Every block read from the package goes through this one buffer.
   std::vector<std::uint8_t> blockBuffer_;
   ProgressHandler loadProgress_;
+  std::function<bool()> configCheck_;
   std::string supportFolder_;
   HMODULE resourceModule_ = nullptr;
   // Open only during LoadPackage.

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "base/LogLine.h"
+#include "base/RunLockName.h"
 #include "base/RunSwitches.h"
 #include "platform/InstallLog.h"
+#include "platform/RunLock.h"
 #include "platform/SystemLibrary.h"
 #include "text/Encoding.h"
 #include "text/WideUtf8.h"
@@ -258,6 +260,11 @@ int RunRemoval(const Options& run, const std::string& origin) {
       DecodeUninstallFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   const std::string name = data.Header.ProductName;
   if (!name.empty()) gCaption = name;
+  // The setup and the uninstaller of a product exclude each other.
+  if (!TakeRunLock(data.Header.ProductGuid, name)) {
+    if (!run.Silent) Message(AnotherRunMessage(name), MB_OK | MB_ICONWARNING);
+    return kExitAnotherRun;
+  }
   UninstallTexts texts = ReadUninstallTexts(data.LanguageText);
   if (!run.Silent && Message(FormatText(texts.Question, name), MB_YESNO | MB_ICONQUESTION) != IDYES) {
     LogAction("cancelled by the user");

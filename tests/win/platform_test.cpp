@@ -8,6 +8,8 @@
 #include "package/TempFileList.h"
 #include "platform/Files.h"
 #include "platform/Prompts.h"
+#include "platform/RunLock.h"
+#include "base/RunLockName.h"
 #include "platform/System.h"
 #include "platform/SystemLibrary.h"
 #include "text/Encoding.h"
@@ -104,6 +106,27 @@ TEST(StartUp, ElevationRelaunchOnlyFromWindows6WithoutOtherParameters) {
   EXPECT_FALSE(NeedsElevationRelaunch(true, 6, child));
   EXPECT_FALSE(NeedsElevationRelaunch(true, 5, none));
   EXPECT_FALSE(NeedsElevationRelaunch(false, 6, none));
+}
+
+// A run that took its product's lock must keep it (another process trying
+// the name then finds it), and a lock held elsewhere must stop the run,
+// whatever letter case its GUID is written in.
+TEST(RunLock, HeldForTheProcessAndRespectedWhenHeldElsewhere) {
+  const std::string held = "7A6B5C4D-0000-1111-2222-333344445555";
+  HANDLE other = CreateMutexW(nullptr, FALSE, GbkToWide(RunLockName(held, "")).c_str());
+  ASSERT_NE(nullptr, other);
+  ASSERT_NE(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
+  EXPECT_FALSE(TakeRunLock(held, "甲")) << "a lock held by another run must stop this one";
+  EXPECT_FALSE(TakeRunLock("7a6b5c4d-0000-1111-2222-333344445555", "甲")) << "the GUID's case must not matter";
+  CloseHandle(other);
+
+  const std::string mine = "7A6B5C4D-0000-1111-2222-333344445556";
+  ASSERT_TRUE(TakeRunLock(mine, "乙"));
+  HANDLE probe = CreateMutexW(nullptr, FALSE, GbkToWide(RunLockName(mine, "")).c_str());
+  const DWORD error = GetLastError();
+  ASSERT_NE(nullptr, probe);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), error) << "the taken lock must stay held";
+  CloseHandle(probe);
 }
 
 TEST(Prompts, GoThroughTheCurrentPromptWithTheCaption) {
