@@ -11,6 +11,7 @@
 #include "engine/ProcessLauncher.h"
 #include "package/PackageStreams.h"
 #include "package/TempFileList.h"
+#include "base/LogHeader.h"
 #include "base/LogLine.h"
 #include "base/RunLockName.h"
 #include "platform/InstallLog.h"
@@ -116,6 +117,39 @@ bool AcceptInstallFolder(const RunSwitches& switches, std::string& folder) {
   return false;
 }
 
+// The log's first lines: which setup, how it was started, on what Windows,
+// with which rights.
+void LogRunHeader(const OSVERSIONINFOA& version, bool versionRead) {
+  RunFacts facts;
+  facts.Program = "Setup " ANZ_VERSION;
+  facts.Path = WideToGbk(ModulePathWide());
+  facts.CommandLine = WideToGbk(GetCommandLineW());
+  if (versionRead) {
+    facts.WindowsMajor = version.dwMajorVersion;
+    facts.WindowsMinor = version.dwMinorVersion;
+    facts.WindowsBuild = version.dwBuildNumber;
+    facts.ServicePack = version.szCSDVersion;
+    facts.Elevated = version.dwMajorVersion >= 6 ? ProcessIsElevated() : -1;
+  }
+  for (const std::string& line : RunHeaderLines(facts)) LogAction(line);
+}
+
+// Once the configuration is read, before anything is extracted or shown:
+// the log asked for without a name is named after the product, and the
+// product's lock is taken (one run of a product at a time). Returns 0 to go
+// on, or the exit code the run ends with.
+int OnProductKnown(const TCompileInfo& config) {
+  MessageCaption = config.GetProductName();
+  unsigned long error = 0;
+  if (LogLinesHeld() && !OpenNumberedInstallLog(MessageCaption, error)) {
+    ReportFailure(WithSystemError("cannot create the log file in the temporary folder", error));
+    return kExitFailure;
+  }
+  if (TakeRunLock(config.ProductGuid(), MessageCaption)) return 0;
+  if (!gUnattended) ShowWarning(AnotherRunMessage(MessageCaption));
+  return kExitAnotherRun;
+}
+
 // Steps 5 to 15 of the main routine, once the wizard exists and this process
 // is the one that installs. Returns the exit code.
 int LoadAndInstall(TInstallWizard& wizard, const RunSwitches& switches, const std::string& installFolder) {
@@ -129,20 +163,14 @@ int LoadAndInstall(TInstallWizard& wizard, const RunSwitches& switches, const st
   TfrmLoading loading(wizard, wizard.Language());
   LoadingCallbacks callbacks{wizard, loading, switches.Unattended()};
   LogAction("package: " + Paths().ExePath);
-  // One run of a product at a time: this process holds its lock from the
-  // moment the product is known, before anything is extracted or shown.
-  bool anotherRun = false;
+  int stopCode = 0;
   wizard.SetConfigCheck([&] {
-    anotherRun = !TakeRunLock(wizard.CompileInfo().ProductGuid(), wizard.CompileInfo().GetProductName());
-    return !anotherRun;
+    stopCode = OnProductKnown(wizard.CompileInfo());
+    return stopCode == 0;
   });
   wizard.LoadPackage([&] { callbacks.OnChooseLanguage(); }, [&] { callbacks.OnShowLoading(); },
                      [&] { callbacks.OnCloseLoading(); });
-  if (anotherRun) {
-    MessageCaption = wizard.CompileInfo().GetProductName();
-    if (!switches.Unattended()) ShowWarning(AnotherRunMessage(MessageCaption));
-    return kExitAnotherRun;
-  }
+  if (stopCode != 0) return stopCode;
   TfrmBackground background(wizard.CompileInfo());
   MessageCaption = wizard.CompileInfo().GetProductName();
   LogAction("package opened: " + MessageCaption + " " + wizard.CompileInfo().GetProductVersion() +
@@ -154,7 +182,10 @@ int LoadAndInstall(TInstallWizard& wizard, const RunSwitches& switches, const st
     LogAction("the package holds nothing to install");
     return kExitDone;
   }
-  LogAction("install folder: " + wizard.Parms().InstallFolder);
+  const TCompileInfo& config = wizard.CompileInfo();
+  for (const std::string& line : ProductHeaderLines({config.GetProductName(), config.GetProductVersion(),
+                                                     config.ProductGuid(), "machine", wizard.Parms().InstallFolder}))
+    LogAction(line);
   if (switches.Passive || (!switches.Silent && wizard.HasWizardPages())) {
     if (!RunWizard(wizard, switches.Passive)) return kExitFailure;
   } else {
@@ -222,7 +253,7 @@ int RunSetup(RunSwitches switches) {
   if (switches.Help) return ShowSwitchHelp();
   // The child may start in another folder (an elevated one in the system
   // folder): a relative log path is made whole here.
-  if (switches.HasLogFile) switches.LogFile = WideToUtf8(FullPathOf(Utf8ToWide(switches.LogFile)));
+  if (!switches.LogFile.empty()) switches.LogFile = WideToUtf8(FullPathOf(Utf8ToWide(switches.LogFile)));
   if (NeedsElevationRelaunch(versionRead, version.dwMajorVersion, switches)) {
     std::uint32_t code = 0;
     unsigned long error = 0;
@@ -231,14 +262,17 @@ int RunSetup(RunSwitches switches) {
   }
   gUnattended = switches.Unattended();
   if (gUnattended) SetCurrentPrompt(&gUnattendedPrompt);
-  if (switches.HasLogFile) {
+  if (switches.HasLogFile && switches.LogFile.empty()) {
+    const std::string program = FileNameOf(WideToGbk(ModulePathWide()));
+    HoldLogLines(program.substr(0, program.rfind('.')), "Setup");
+  } else if (switches.HasLogFile) {
     unsigned long error = 0;
     if (!OpenInstallLog(Utf8ToWide(switches.LogFile), error)) {
       ReportFailure(WithSystemError("cannot create the log file " + WideToGbk(Utf8ToWide(switches.LogFile)), error));
       return kExitFailure;
     }
   }
-  LogAction("Setup " + WideToGbk(ModulePathWide()) + " " + WideToGbk(Utf8ToWide(PassedOnSwitches(switches))));
+  LogRunHeader(version, versionRead);
   std::string installFolder;
   if (switches.HasInstallFolder && !AcceptInstallFolder(switches, installFolder)) return kExitFailure;
 

@@ -19,7 +19,7 @@ struct RunSwitches {
   bool HasInstallFolder = false;
   std::string InstallFolder;     // /D=FOLDER: the rest of the line, blanks and all
   bool HasLogFile = false;
-  std::string LogFile;           // /LOG=FILE
+  std::string LogFile;           // /LOG=FILE; empty for /LOG alone (a numbered log in the temporary folder)
   std::vector<std::string> Others;  // parameters that are none of the above
 
   // Nobody answers questions: no message box, no dialog.

@@ -1,5 +1,6 @@
 #include "engine/RegistryKey.h"
 
+#include "base/LogLine.h"
 #include "text/Encoding.h"
 
 namespace anz {
@@ -8,10 +9,9 @@ RegistryKey::RegistryKey(HKEY root, const std::string& subkey) {
   std::size_t start = subkey.find_first_not_of('\\');
   std::wstring path = GbkToWide(start == std::string::npos ? std::string() : subkey.substr(start));
   HKEY key = nullptr;
-  if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                      nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    key_ = key;
-  }
+  error_ = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr);
+  if (error_ == ERROR_SUCCESS) key_ = key;
 }
 
 RegistryKey::~RegistryKey() {
@@ -22,8 +22,8 @@ void RegistryKey::Write(const std::string& name, DWORD type, const BYTE* data, D
   std::wstring wideName = GbkToWide(name);
   LONG result = RegSetValueExW(key_, wideName.empty() ? nullptr : wideName.c_str(), 0, type, data, size);
   if (result != ERROR_SUCCESS)
-    Raise(RegistryWriteError("the registry refused the value \"" + name + "\" (error " +
-                             std::to_string(result) + ")"));
+    Raise(RegistryWriteError(WithSystemError("the registry refused the value \"" + name + "\"",
+                                             static_cast<unsigned long>(result))));
 }
 
 void RegistryKey::WriteString(const std::string& name, const std::string& value) {

@@ -28,6 +28,8 @@ class RegistryKey {
   RegistryKey& operator=(const RegistryKey&) = delete;
 
   bool IsOpen() const { return key_ != nullptr; }
+  // Why the key could not be opened: the system's error code.
+  unsigned long Error() const { return static_cast<unsigned long>(error_); }
 
   // An empty name is the key's default value. Each throws
   // RegistryWriteError when the registry refuses the write.
@@ -39,6 +41,7 @@ class RegistryKey {
   void Write(const std::string& name, DWORD type, const BYTE* data, DWORD size);
 
   HKEY key_ = nullptr;
+  LONG error_ = ERROR_SUCCESS;
 };
 
 }  // namespace anz

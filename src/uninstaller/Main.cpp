@@ -115,7 +115,7 @@ Options ReadOptions() {
   options.HasLog = switches.HasLogFile;
   // The copy works from the temporary folder: a relative path is made
   // whole against the folder the caller started us in.
-  if (switches.HasLogFile) options.LogFile = FullPathOf(Utf8ToWide(switches.LogFile));
+  if (!switches.LogFile.empty()) options.LogFile = FullPathOf(Utf8ToWide(switches.LogFile));
   std::vector<std::wstring> tokens = Tokens(GetCommandLineW());
   options.ParameterCount = tokens.empty() ? 0 : static_cast<int>(tokens.size()) - 1;
   for (std::size_t i = 1; i < tokens.size(); ++i) {
@@ -210,14 +210,17 @@ class LoggedActions : public RemovalActions {
   explicit LoggedActions(RemovalActions& inner) : inner_(inner) {}
   StepOutcome Apply(const RemovalStep& step) override {
     StepOutcome outcome = inner_.Apply(step);
+    const unsigned long error = GetLastError();
     static const char* const kWords[] = {"removed", "was not there", "kept (not empty)",
                                          "removed at the next start (in use)", "could not be removed"};
-    LogAction(std::string(kWords[static_cast<int>(outcome)]) + ": " + DescribeStep(step));
+    const std::string line = std::string(kWords[static_cast<int>(outcome)]) + ": " + DescribeStep(step);
+    LogAction(outcome == StepOutcome::Failed ? WithSystemError(line, error) : line);
     return outcome;
   }
   bool ScheduleFolder(const std::string& path) override {
     bool scheduled = inner_.ScheduleFolder(path);
-    LogAction((scheduled ? "folder removed at the next start: " : "folder could not be scheduled: ") + path);
+    if (scheduled) LogAction("folder removed at the next start: " + path);
+    else LogAction(WithSystemError("folder could not be scheduled: " + path, GetLastError()));
     return scheduled;
   }
   void Progress(std::size_t done, std::size_t total, const RemovalStep* next) override {
@@ -260,6 +263,12 @@ int RunRemoval(const Options& run, const std::string& origin) {
       DecodeUninstallFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   const std::string name = data.Header.ProductName;
   if (!name.empty()) gCaption = name;
+  // /LOG without a name: the log is named after the product.
+  unsigned long error = 0;
+  if (LogLinesHeld() && !name.empty() && !OpenNumberedInstallLog(name, error)) {
+    if (!run.Silent) Message(WithSystemError("cannot create the log file", error), MB_OK | MB_ICONWARNING);
+    return kExitFailure;
+  }
   // The setup and the uninstaller of a product exclude each other.
   if (!TakeRunLock(data.Header.ProductGuid, name)) {
     if (!run.Silent) Message(AnotherRunMessage(name), MB_OK | MB_ICONWARNING);
@@ -290,7 +299,10 @@ int RunRemoval(const Options& run, const std::string& origin) {
 // created ends the run before anything is removed.
 int RunLoggedRemoval(const Options& options, const std::string& origin) {
   unsigned long error = 0;
-  if (options.HasLog && !OpenInstallLog(options.LogFile, error)) {
+  if (options.HasLog && options.LogFile.empty()) {
+    const std::string program = FileNameOf(origin);
+    HoldLogLines(program.substr(0, program.rfind('.')), "Uninstall");
+  } else if (options.HasLog && !OpenInstallLog(options.LogFile, error)) {
     if (!options.Silent) Message(WithSystemError("cannot create the log file", error), MB_OK | MB_ICONWARNING);
     return kExitFailure;
   }
