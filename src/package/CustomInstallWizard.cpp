@@ -78,6 +78,16 @@ void TCustomInstallWizard::LoadPackage(const Callback& onChooseLanguage, const C
   if (onCloseLoading) onCloseLoading();
 }
 
+std::string TCustomInstallWizard::PeekSetting(std::string_view section, std::string_view key) const {
+  const std::unique_ptr<ByteSource> package = OpenPackage();
+  const PackageTrailer trailer = ReadTrailer(*package);
+  if (trailer.PackageMarker == 0) return std::string();
+  HeaderContent header = SplitHeaderBlock(InflateHeaderBlock(*package, trailer), trailer);
+  TCompileInfo config;
+  config.ParseStream(header.Config.data(), header.Config.size());
+  return config.GetValue(section, key);
+}
+
 // Every slice is checked before the first file is written, so a damaged
 // header block leaves no library file behind.
 void TCustomInstallWizard::ReadHeaderBlock(const ByteSource& package) {

@@ -57,6 +57,11 @@ class TCustomInstallWizard {
   // closed, no callback follows).
   void SetConfigCheck(std::function<bool()> check) { configCheck_ = std::move(check); }
 
+  // One setting of the package, read before loading (no file is written):
+  // for decisions made before the package is loaded. Empty when the
+  // package holds no configuration.
+  std::string PeekSetting(std::string_view section, std::string_view key) const;
+
   // "_Setup.dat" lies beside the executable.
   bool HasMediaPackage() const;
   // The resource "MEDIA" of the string type "RCDATA" is in the module.

@@ -3,7 +3,8 @@
 //
 // The runs, in order:
 // 1. Started without parameters on Windows 6 or later, it runs itself
-//    elevated with "-1" and waits, as Setup.exe does.
+//    elevated with "-1" and waits, as Setup.exe does (not for a product
+//    installed for the current user only).
 // 2. It copies itself to the temporary folder and starts the copy with
 //    "/_COPY", three event handles, its own process handle and its path,
 //    then waits until the copy is about to remove the program file (or has
@@ -311,6 +312,16 @@ int RunLoggedRemoval(const Options& options, const std::string& origin) {
   return code;
 }
 
+// A product installed for the current user (its data file says so) is
+// removed without elevation: everything it wrote is the user's own. A data
+// file that cannot be read leaves the decision as before; the copy reports it.
+bool InstalledForCurrentUser() {
+  gDataPath = DataPathFor(WideToGbk(OwnPath()));
+  std::string bytes;
+  if (!ReadDataFile(gDataPath, bytes)) return false;
+  return IsPerUserData(DecodeUninstallFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
 // Step 2: the copy in the temporary folder does the work. When no copy can
 // be made the program runs where it is, and its own file waits for the
 // restart.
@@ -378,6 +389,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     MoveFileExW(OwnPath().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return code;
   }
-  if (options.ParameterCount == 0 && WindowsSixOrLater()) return RunElevated();
+  if (options.ParameterCount == 0 && WindowsSixOrLater() && !InstalledForCurrentUser()) return RunElevated();
   return RunFromTemporaryCopy(options);
 }

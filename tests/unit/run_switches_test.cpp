@@ -111,6 +111,12 @@ TEST(RunSwitches, RelaunchPassesEverySwitchOnAfterMinusOneWithTheFolderLast) {
   EXPECT_EQ(bare.LogFile, "");
   EXPECT_TRUE(bare.Others.empty());
   EXPECT_TRUE(AsksForElevationRelaunch(ParseRunSwitches("setup.exe /LOG")));
+  // The scope switches reach the child, and are no "other" parameter.
+  const RunSwitches scoped = ParseRunSwitches("setup.exe /currentuser -AllUsers");
+  EXPECT_TRUE(scoped.CurrentUser && scoped.AllUsers);
+  EXPECT_TRUE(scoped.Others.empty());
+  const RunSwitches scopedChild = ParseRunSwitches("setup.exe " + RelaunchParameters(scoped));
+  EXPECT_TRUE(scopedChild.CurrentUser && scopedChild.AllUsers && scopedChild.Relaunched);
   EXPECT_EQ(RelaunchParameters(ParseRunSwitches("setup.exe")), "-1");
   EXPECT_EQ(PassedOnSwitches(ParseRunSwitches("setup.exe")), "");
 }
