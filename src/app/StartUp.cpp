@@ -14,6 +14,7 @@
 #include "base/LogHeader.h"
 #include "base/LogLine.h"
 #include "base/RunLockName.h"
+#include "base/NewFolder.h"
 #include "platform/InstallLog.h"
 #include "platform/Prompts.h"
 #include "platform/RunLock.h"
@@ -322,7 +323,10 @@ int RunSetup(RunSwitches switches) {
     LogAction("media: the copy in the temporary folder installs");
     SetPerUserInstall(PeeksPerUser(switches));
     CloseInstallLog();
-    return wizard->RelaunchFromTemp(Utf8ToWide(PassedOnSwitches(switches)));
+    // Installed for the current user, the copy is made and started here,
+    // without elevation.
+    return wizard->RelaunchFromTemp(Utf8ToWide(PassedOnSwitches(switches)),
+                                    switches.Relaunched || ProcessIsElevated() || PerUserInstall());
   }
   StageEntry<bool> loading(stage.Loading, true);
 #if defined(__cpp_exceptions)

@@ -56,7 +56,8 @@ class MemorySource : public ByteSource {
 // cannot be opened or read throws FileError.
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(const std::string& path) : file_(File::OpenForReading(path)), size_(file_.Size()) {}
+  explicit FileSource(const std::string& path) : FileSource(File::OpenForReading(path)) {}
+  explicit FileSource(File file) : file_(std::move(file)), size_(file_.Size()) {}
   std::uint64_t Size() const override { return size_; }
   void ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override;
   bool TryReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override;

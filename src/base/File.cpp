@@ -105,6 +105,18 @@ File File::OpenForReading(const std::string& path) {
   return file;
 }
 
+File File::OpenHeldForReading(const std::string& path) {
+  std::intptr_t handle;
+  unsigned long error = 0;
+#ifdef _WIN32
+  if (!OpenHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, handle, error))
+#else
+  if (!OpenHandle(path, O_RDONLY, handle, error))
+#endif
+    Raise(FileError("open", path, error));
+  return File(path, handle);
+}
+
 File File::Create(const std::string& path) {
   File file;
   unsigned long error = 0;

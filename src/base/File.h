@@ -16,6 +16,9 @@ class File {
  public:
   // For reading; other programs may read and write it meanwhile.
   static File OpenForReading(const std::string& path);
+  // For reading, held: while it is open, others may read it but not write,
+  // rename or delete it (on Windows; elsewhere as OpenForReading).
+  static File OpenHeldForReading(const std::string& path);
   // Created anew (an existing file is truncated), for writing; others may read it.
   static File Create(const std::string& path);
   // The same two without raising: false, with the system's error code in

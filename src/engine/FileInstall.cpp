@@ -278,6 +278,7 @@ bool TInstallWizard::CopyFromVolumes(ChunkIndex::Range chunks, OutputFile& targe
     bool found = false;
     for (int lookup = 0; lookup < kVolumeLookups && !found; ++lookup) {
       found = FileExists(volume);
+      if (!found) ReleaseVolume();  // the disc in the drive may be changed
       if (!found) ShowInfo(kInsertDiscMessage);
     }
     if (!found) {

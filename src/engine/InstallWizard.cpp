@@ -25,7 +25,13 @@ TInstallWizard::~TInstallWizard() {
   if (FileExists(resume)) DeleteFileIfExists(resume);
 }
 
-int TInstallWizard::RelaunchFromTemp(const std::wstring& switches) {
+int TInstallWizard::RelaunchFromTemp(const std::wstring& switches, bool elevated) {
+  if (osVersion_.dwMajorVersion >= 6 && !elevated) {
+    std::uint32_t code = 0;
+    unsigned long error = 0;
+    const std::wstring parameters = switches.empty() ? L"-1" : L"-1 " + switches;
+    return RelaunchExitCode(ShellRunElevatedAndWait(GbkToWide(Paths().ExePath), parameters, code, error), code);
+  }
   return OpenOrRunElevated(CopyMediaToRunFolder(), switches);
 }
 

@@ -40,7 +40,11 @@ class TInstallWizard : public TCustomInstallWizard {
   std::string CopyMediaToRunFolder();
   // Starts the copy CopyMediaToRunFolder made (never one that failed) with
   // `switches`. Returns the exit code this process ends with: the copy's.
-  int RelaunchFromTemp(const std::wstring& switches);
+  // From Windows 6 on the copy is started elevated, so it is made only by
+  // an `elevated` process (or one relaunched for it with "-1"), in a folder
+  // that only administrators can write: any other starts the program on
+  // the media elevated with "-1" and `switches` instead.
+  int RelaunchFromTemp(const std::wstring& switches, bool elevated);
   // Starts `path` (elevated from Windows 6 on) and waits for it, returning
   // its exit code.
   int OpenOrRunElevated(const std::string& path, const std::wstring& parameters);

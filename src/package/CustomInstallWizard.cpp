@@ -21,8 +21,22 @@ ProcessPaths& Paths() {
 TCustomInstallWizard::TCustomInstallWizard() : zipDll_(std::make_unique<TZipDLL>()) {}
 TCustomInstallWizard::~TCustomInstallWizard() = default;
 
+// Files beside a program that carries its own package are not its package:
+// a "_Setup.dat" planted beside a signed setup must not stand in for what the
+// signature covers. Only a bare setup program takes its package from there.
 bool TCustomInstallWizard::HasMediaPackage() const {
-  return FileExists(Paths().ExeFolder + kMediaPackageName);
+  return !CarriesOwnPackage() && FileExists(Paths().ExeFolder + kMediaPackageName);
+}
+
+// A program file that cannot be read carries nothing that could be loaded.
+bool TCustomInstallWizard::CarriesOwnPackage() const {
+  if (carriesOwnPackage_ < 0) {
+    File program;
+    unsigned long error = 0;
+    carriesOwnPackage_ = HasMediaResource() || (File::TryOpenForReading(Paths().ExePath, program, error) &&
+                                                 CarriesPackage(FileSource(std::move(program))));
+  }
+  return carriesOwnPackage_ != 0;
 }
 
 bool TCustomInstallWizard::HasMediaResource() const { return anz::HasMediaResource(resourceModule_); }
@@ -44,17 +58,52 @@ std::unique_ptr<ByteSource> TCustomInstallWizard::OpenProgramContainer() const {
   return std::make_unique<ProgramContainer>(std::make_unique<FileSource>(Paths().ExePath));
 }
 
+const MediaDigests* TCustomInstallWizard::CarriedDigests() const {
+  if (!digestsLoaded_) {
+    digests_ = LoadMediaDigests(resourceModule_);
+    digestsLoaded_ = true;
+  }
+  return digests_.get();
+}
+
+// A media file the program vouches for is held open while it is checked and
+// read, so that it cannot change in between.
+std::unique_ptr<FileSource> TCustomInstallWizard::OpenMediaFile(const std::string& path) const {
+  if (!CarriedDigests()) return std::make_unique<FileSource>(path);
+  return std::make_unique<FileSource>(File::OpenHeldForReading(path));
+}
+
 std::unique_ptr<ByteSource> TCustomInstallWizard::OpenPackage() const {
-  if (HasMediaPackage()) return std::make_unique<FileSource>(Paths().ExeFolder + kMediaPackageName);
+  if (HasMediaPackage()) {
+    std::unique_ptr<FileSource> package = OpenMediaFile(Paths().ExeFolder + kMediaPackageName);
+    if (const MediaDigests* digests = CarriedDigests()) CheckDigest(*package, &digests->SetupDat, kMediaPackageName);
+    return package;
+  }
   if (HasMediaResource()) return OpenMediaResource(resourceModule_);
   return OpenProgramContainer();
 }
 
+// A checked volume stays held (open without write sharing) until another
+// is asked for, or ReleaseVolume: each chunk opens its volume anew, and
+// checking it again for each would read the volume once per file.
 std::unique_ptr<ByteSource> TCustomInstallWizard::OpenVolume(std::uint32_t volume) const {
-  if (HasMediaPackage()) return std::make_unique<FileSource>(Paths().MediaFolder + VolumeFileName(volume));
+  if (HasMediaPackage()) {
+    const std::string path = Paths().MediaFolder + VolumeFileName(volume);
+    const MediaDigests* digests = CarriedDigests();
+    if (digests && (!heldVolume_ || heldVolumeNumber_ != volume)) {
+      ReleaseVolume();
+      std::unique_ptr<FileSource> held = OpenMediaFile(path);
+      CheckDigest(*held, digests->OfVolume(volume), VolumeFileName(volume));
+      heldVolume_ = std::move(held);
+      heldVolumeNumber_ = volume;
+    }
+    return std::make_unique<FileSource>(path);
+  }
   if (HasMediaResource()) return OpenMediaResource(resourceModule_);
   return OpenProgramContainer();
 }
+
+void TCustomInstallWizard::ReleaseVolume() const { heldVolume_.reset(); }
 
 void TCustomInstallWizard::LoadPackage(const Callback& onChooseLanguage, const Callback& onShowLoading,
                                        const Callback& onCloseLoading) {

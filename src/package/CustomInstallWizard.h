@@ -19,6 +19,7 @@
 #include "package/format/ChunkBlocks.h"
 #include "package/format/ChunkEntry.h"
 #include "package/format/ChunkIndex.h"
+#include "package/format/MediaDigests.h"
 #include "package/format/PackageTrailer.h"
 #include "base/Inflate.h"
 
@@ -62,18 +63,32 @@ class TCustomInstallWizard {
   // package holds no configuration.
   std::string PeekSetting(std::string_view section, std::string_view key) const;
 
-  // "_Setup.dat" lies beside the executable.
+  // "_Setup.dat" lies beside the executable, and the executable carries no
+  // package of its own (none appended, no "MEDIA" resource).
   bool HasMediaPackage() const;
+  // The executable carries a package, appended or as its "MEDIA" resource;
+  // decided once.
+  bool CarriesOwnPackage() const;
   // The resource "MEDIA" of the string type "RCDATA" is in the module.
   bool HasMediaResource() const;
   // Reads the ResumeFile (ExePath + ".bpt") into MediaFolder; false when absent.
   bool ReadMediaFolder();
   // Volume n of the media when HasMediaPackage; otherwise the resource when
-  // HasMediaResource; otherwise the executable. Throws when it cannot be opened.
+  // HasMediaResource; otherwise the executable. Throws when it cannot be
+  // opened. When the program carries digests of its media files (a signed
+  // media setup), a volume whose digest differs throws FormatError, and
+  // "_Setup.dat" is checked the same way when the package is opened.
   std::unique_ptr<ByteSource> OpenVolume(std::uint32_t volume) const;
+  // Closes the volume a checked media setup holds open (before asking for
+  // another disc, which must be free to leave the drive).
+  void ReleaseVolume() const;
   // The module whose "MEDIA" resource is looked for; nullptr (the default)
   // is the running executable.
-  void SetResourceModule(HMODULE module) { resourceModule_ = module; }
+  void SetResourceModule(HMODULE module) {
+    resourceModule_ = module;
+    carriesOwnPackage_ = -1;
+    digestsLoaded_ = false;
+  }
 
   // Decodes every block of [offset, offset + length) of `source` into
   // `output`, counting BytesDone and calling the load progress handler
@@ -134,6 +149,8 @@ class TCustomInstallWizard {
   virtual void AfterPackageClosed() {}
 
   std::unique_ptr<ByteSource> OpenPackage() const;
+  const MediaDigests* CarriedDigests() const;
+  std::unique_ptr<FileSource> OpenMediaFile(const std::string& path) const;
   std::unique_ptr<ByteSource> OpenProgramContainer() const;
   ProgressHandler installProgress_;
 
@@ -165,6 +182,11 @@ class TCustomInstallWizard {
   std::function<bool()> configCheck_;
   std::string supportFolder_;
   HMODULE resourceModule_ = nullptr;
+  mutable signed char carriesOwnPackage_ = -1;  // not yet known
+  mutable std::unique_ptr<MediaDigests> digests_;
+  mutable bool digestsLoaded_ = false;
+  mutable std::unique_ptr<FileSource> heldVolume_;  // checked, held against writing
+  mutable std::uint32_t heldVolumeNumber_ = 0;
   // Open only during LoadPackage.
   std::unique_ptr<ByteSource> packageStream_;
   // Last, so that its workers stop before the libraries they call are unloaded.

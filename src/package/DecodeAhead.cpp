@@ -1,10 +1,12 @@
 #include "package/DecodeAhead.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "base/Inflate.h"
 #include "package/ZipDll.h"
 #include "package/format/ChunkBlocks.h"
+#include "package/format/LzmaBlockCore.h"
 #include "package/format/PackageTrailer.h"
 
 namespace anz {
@@ -16,7 +18,13 @@ namespace {
 constexpr std::uint64_t kQueuedBytesLimit = std::uint64_t(32) << 20;
 
 // Room for the system loader, which unpack.dll calls for every block.
+// (The decoded-size bound of a block handed to a worker is
+// DecodeAhead::kLargeBlock.)
 constexpr SIZE_T kWorkerStack = SIZE_T(256) << 10;
+
+// A worker's output room in mode 1: eight times the block's input, at least
+// this much, at most the large-block bound.
+constexpr std::size_t kLeastRoom = std::size_t(256) << 10;
 
 class Locked {
  public:
@@ -41,13 +49,15 @@ int DecodeAhead::WorkersForThisMachine() {
 }
 
 DecodeAhead::DecodeAhead(const ByteSource& source, std::uint8_t mode, UnMxZipBuffProc unpack,
-                         std::string codecPath, std::vector<ChunkSpan> plan, int workers, std::size_t smallBlock)
+                         std::string codecPath, std::vector<ChunkSpan> plan, int workers, std::size_t smallBlock,
+                         std::size_t largeBlock)
     : source_(source),
       mode_(mode),
       unpack_(unpack),
       codecPath_(std::move(codecPath)),
       plan_(std::move(plan)),
-      smallBlock_(smallBlock) {
+      smallBlock_(smallBlock),
+      largeBlock_(largeBlock) {
   if (workers <= 0 || plan_.empty()) return;
   if (mode_ != static_cast<std::uint8_t>(CompressMode::Zlib) &&
       !(mode_ == static_cast<std::uint8_t>(CompressMode::Unpack) && unpack_))
@@ -113,7 +123,8 @@ void DecodeAhead::Work() {
     }
     slot->state = State::Busy;
     LeaveCriticalSection(&lock_);
-    Decode(*slot);
+    // Within the room the writer made: a worker never allocates.
+    Decode(*slot, slot->decoded.size() - 1);
     EnterCriticalSection(&lock_);
     slot->state = State::Done;
     if (writerWaits_) {
@@ -125,11 +136,22 @@ void DecodeAhead::Work() {
 }
 
 // Raises nothing: the result, good or bad, stays in the slot.
-void DecodeAhead::Decode(Slot& slot) {
+// The mode-2 header's DecodedSize: 8 bytes at offset 6 (the decoder's
+// own header parser would bring the LZMA decoder into the program). A
+// header too short is the decoder's to report.
+bool DecodeAhead::DeclaresLargeOutput(const std::vector<std::uint8_t>& block) const {
+  if (mode_ != static_cast<std::uint8_t>(CompressMode::Unpack) || block.size() < LzmaBlockHeader::kSize) return false;
+  std::uint64_t declared = 0;
+  for (int i = 13; i >= 6; --i) declared = declared << 8 | block[i];
+  return declared > largeBlock_;
+}
+
+void DecodeAhead::Decode(Slot& slot, std::size_t maxOutput) {
   const std::uint8_t* input = slot.input.data();
   const std::size_t size = slot.input.size();
   if (mode_ == static_cast<std::uint8_t>(CompressMode::Zlib)) {
-    slot.inflateError = InflateReusing(input, size, kMaxDecodedBlock, slot.decoded, slot.decodedSize);
+    slot.inflateError = InflateReusing(input, size, maxOutput, slot.decoded, slot.decodedSize);
+    slot.large = slot.inflateError && slot.decodedSize > maxOutput;
     return;
   }
   slot.heapOutput = nullptr;
@@ -170,7 +192,9 @@ bool DecodeAhead::ReadNextBlock(Slot& slot) {
     const std::uint32_t blockSize = std::uint32_t(prefix[0]) | std::uint32_t(prefix[1]) << 8 |
                                     std::uint32_t(prefix[2]) << 16 | std::uint32_t(prefix[3]) << 24;
     if (queued_ > 0 && bytesQueued_ + blockSize > kQueuedBytesLimit) return false;
-    if (!source_.Contains(readAt_ + 4, blockSize)) {
+    // A large block is the writer's, from its own read on, as it decodes
+    // one without looking ahead.
+    if (blockSize > largeBlock_ || !source_.Contains(readAt_ + 4, blockSize)) {
       stalled_ = true;
       return false;
     }
@@ -180,7 +204,8 @@ bool DecodeAhead::ReadNextBlock(Slot& slot) {
       return false;
     }
     slot.chunk = readChunk_;
-    slot.small = blockSize < smallBlock_;
+    slot.small = blockSize < smallBlock_ || DeclaresLargeOutput(slot.input);
+    slot.large = false;
     readAt_ += 4 + std::uint64_t(blockSize);
     slot.last = readAt_ >= end;
     if (slot.last) {
@@ -197,6 +222,13 @@ void DecodeAhead::FillSlots() {
   while (!stalled_ && !lost_ && queued_ < slots_.size()) {
     Slot& slot = slots_[(head_ + queued_) % slots_.size()];
     if (!ReadNextBlock(slot)) return;
+    // A worker's output room is made here, where running out of memory is
+    // reported like any other failure: a worker never allocates. A block
+    // that inflates past its room goes to the writer, which streams it.
+    if (!slot.small && mode_ == static_cast<std::uint8_t>(CompressMode::Zlib)) {
+      const std::size_t room = std::min(largeBlock_ + 1, std::max(slot.input.size() * 8, kLeastRoom));
+      if (slot.decoded.size() < room) slot.decoded.resize(room);
+    }
     Locked locked(lock_);
     slot.state = State::Ready;
     ++queued_;
@@ -230,7 +262,7 @@ void DecodeAhead::WaitUntilDecoded(Slot& slot) {
     }
     if (state == State::Done) return;
     if (state == State::Ready) {  // small, or no worker got to it yet
-      Decode(slot);
+      Decode(slot, largeBlock_);
       Locked locked(lock_);
       slot.state = State::Done;
       return;
@@ -297,6 +329,15 @@ bool DecodeAhead::Take(const ChunkSpan& chunk, const BlockSink& sink, std::uint6
     }
     Slot& slot = Head();
     WaitUntilDecoded(slot);
+    if (slot.large) {
+      // Inflated past the look-ahead's bound: the writer streams it.
+      InflateToSink(slot.input.data(), slot.input.size(), kMaxDecodedBlock, sink);
+      ++blocksTaken_;
+      const bool last = slot.last;
+      Release(slot);
+      if (last) return true;
+      continue;
+    }
     const bool failed = mode_ == static_cast<std::uint8_t>(CompressMode::Zlib)
                             ? slot.inflateError != nullptr
                             : slot.unpackStatus != helper::kOk || !slot.heapOutput;

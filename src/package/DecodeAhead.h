@@ -38,13 +38,22 @@ class DecodeAhead {
   // Blocks smaller than this the writer decodes itself when it comes to
   // them: handing them over would cost more than decoding them.
   static constexpr std::size_t kSmallBlock = std::size_t(32) << 10;
+  // Blocks whose input or decoded bytes are more than this the writer
+  // decodes too, streaming their output as it does without look-ahead: the
+  // slots then hold at most this much each, decoded, whatever the package
+  // declares (a block may decode to 1 GiB). A mode-1 block's decoded size is
+  // known only once it is inflated: a worker inflates into room the writer
+  // made for it (eight times the input, at most this bound) and leaves a
+  // block that does not fit to the writer.
+  static constexpr std::size_t kLargeBlock = std::size_t(4) << 20;
 
   // Mode 1 (zlib) or 2 (`unpack` with `codecPath`, which must stay loaded
   // while this lives). `plan` is the chunks in the order the writer is
   // expected to ask for them; it may skip some. Starts up to `workers`
   // threads; see Running.
   DecodeAhead(const ByteSource& source, std::uint8_t mode, UnMxZipBuffProc unpack, std::string codecPath,
-              std::vector<ChunkSpan> plan, int workers, std::size_t smallBlock = kSmallBlock);
+              std::vector<ChunkSpan> plan, int workers, std::size_t smallBlock = kSmallBlock,
+              std::size_t largeBlock = kLargeBlock);
   // Stops the workers, waiting for a block being decoded.
   ~DecodeAhead();
   DecodeAhead(const DecodeAhead&) = delete;
@@ -76,6 +85,7 @@ class DecodeAhead {
     std::size_t chunk = 0;  // its position in the plan
     bool last = false;      // the chunk's last block
     bool small = false;     // left to the writer
+    bool large = false;     // mode 1: inflated past the bound, left to the writer
     std::vector<std::uint8_t> input;
     // The result: the bytes (from unpack.dll's heap in mode 2, `decoded` in
     // mode 1), or a failure.
@@ -89,7 +99,9 @@ class DecodeAhead {
 
   static DWORD WINAPI WorkerMain(void* self);
   void Work();
-  void Decode(Slot& slot);
+  // Mode 1 inflates at most `maxOutput` bytes; more marks the block large.
+  void Decode(Slot& slot, std::size_t maxOutput);
+  bool DeclaresLargeOutput(const std::vector<std::uint8_t>& block) const;
   void FillSlots();
   bool ReadNextBlock(Slot& slot);
   bool FindInPlan(const ChunkSpan& chunk, std::size_t& position) const;
@@ -105,6 +117,7 @@ class DecodeAhead {
   const std::string codecPath_;
   const std::vector<ChunkSpan> plan_;
   const std::size_t smallBlock_;
+  const std::size_t largeBlock_;
 
   // The slots form a ring: from head_, `queued_` slots in plan order.
   std::vector<Slot> slots_;

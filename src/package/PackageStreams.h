@@ -11,14 +11,25 @@
 
 #include "base/ByteSource.h"
 #include "base/File.h"
+#include "package/format/MediaDigests.h"
 
 namespace anz {
 
 // The resource "MEDIA" whose type is the type name "RCDATA" (a string, not
 // the numeric RT_RCDATA). `module` nullptr means the running executable.
 bool HasMediaResource(HMODULE module);
-// Its bytes; throws FormatError when the resource is missing.
+// Its bytes; throws FormatError when the resource is missing or there in
+// more than one language.
 std::unique_ptr<ByteSource> OpenMediaResource(HMODULE module);
+// The digests of the media files the module carries (resource
+// "MEDIASHA256" of the string type "RCDATA"); nullptr when it carries none.
+// Throws FormatError when they are damaged.
+std::unique_ptr<MediaDigests> LoadMediaDigests(HMODULE module);
+// Throws FormatError naming `what` when the bytes of `source` do not have
+// the SHA-256 `expected`, or when `expected` is nullptr (a file the program
+// carries no digest for). The digest comes from the system's cryptographic
+// provider (Windows XP SP3 on): Setup.exe carries no SHA-256 of its own.
+void CheckDigest(const ByteSource& source, const Sha256Digest* expected, const std::string& what);
 
 // A file created anew (an existing one is truncated). Raises FileError
 // naming the path when it cannot be created or written.

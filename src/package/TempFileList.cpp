@@ -14,6 +14,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "base/NewFolder.h"
 #include "text/Encoding.h"
 #endif
 
@@ -49,10 +50,11 @@ unsigned long LastErrorCode() {
 #endif
 }
 
-// Makes a folder that must not exist yet.
+// Makes a folder that must not exist yet; an elevated process makes it
+// writable only by administrators and SYSTEM.
 bool MakeNewFolder(const std::string& path) {
 #ifdef _WIN32
-  return CreateDirectoryW(GbkToWide(path).c_str(), nullptr) != FALSE;
+  return MakeRunFolder(GbkToWide(path).c_str());
 #else
   return ::mkdir(path.c_str(), 0700) == 0;
 #endif

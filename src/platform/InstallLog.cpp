@@ -14,14 +14,43 @@ HANDLE gLog = INVALID_HANDLE_VALUE;
 bool gHolding = false;
 std::string gHeld, gFallbackProduct, gKind;
 
+// What the log may be written over: a file of one name only, no link or
+// other reparse point (which an elevated run would follow into a file the
+// user could not write) and no second name of another file.
+bool IsPlainFile(HANDLE file, bool created) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+    return false;
+  return created || info.nNumberOfLinks == 1;
+}
+
 }  // namespace
 
+// The name itself is opened, never what a link there points to; a file
+// that was there is emptied only once it is known to be a plain one.
 bool OpenInstallLog(const std::wstring& path, unsigned long& error) {
   CloseInstallLog();
-  gLog = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  error = gLog == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-  return gLog != INVALID_HANDLE_VALUE;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return false;
+  }
+  const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+  if (!IsPlainFile(file, created)) {
+    CloseHandle(file);
+    error = ERROR_CANT_ACCESS_FILE;
+    return false;
+  }
+  if (!created && !SetEndOfFile(file)) {
+    error = GetLastError();
+    CloseHandle(file);
+    return false;
+  }
+  gLog = file;
+  error = 0;
+  return true;
 }
 
 bool InstallLogOpen() { return gLog != INVALID_HANDLE_VALUE; }

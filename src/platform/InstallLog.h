@@ -7,8 +7,10 @@
 
 namespace anz {
 
-// Creates the log file, replacing one that exists. False, with the
-// system's error code, when it cannot be created.
+// Creates the log file, or empties one that exists if it is a plain file.
+// False, with the system's error code, when it cannot be created; a path
+// that names a link or another reparse point, or a file with a second name
+// (a hard link), is refused with ERROR_CANT_ACCESS_FILE and left as it is.
 bool OpenInstallLog(const std::wstring& path, unsigned long& error);
 bool InstallLogOpen();
 void CloseInstallLog();

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "base/ExitCodes.h"
+#include "base/NewFolder.h"
 
 #include "text/Encoding.h"
 #include "text/GbkText.h"
@@ -132,17 +133,6 @@ std::wstring FullPathOf(const std::wstring& path) {
   if (n == 0 || n >= full.size()) return path;
   full.resize(n);
   return full;
-}
-
-bool ProcessIsElevated() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  TOKEN_ELEVATION elevation{};
-  DWORD size = 0;
-  bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
-                  elevation.TokenIsElevated != 0;
-  CloseHandle(token);
-  return elevated;
 }
 
 RelaunchResult StartAndWait(const std::wstring& program, const std::wstring& parameters,

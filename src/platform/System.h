@@ -41,10 +41,6 @@ RelaunchResult ShellRunElevatedAndWait(const std::wstring& file, const std::wstr
 // 1 when elevation was refused, 2 when the child could not be started.
 int RelaunchExitCode(RelaunchResult result, std::uint32_t childExitCode);
 
-// Whether this process runs with an elevated token (TokenElevation); false
-// where the system cannot tell (before Windows 6).
-bool ProcessIsElevated();
-
 // Starts `program` (its full path as application name) with `parameters`
 // and waits for it, without the shell. Ended: `exitCode` is the child's;
 // NotStarted: `error` holds the system's code.

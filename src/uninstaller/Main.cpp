@@ -5,14 +5,15 @@
 // 1. Started without parameters on Windows 6 or later, it runs itself
 //    elevated with "-1" and waits, as Setup.exe does (not for a product
 //    installed for the current user only).
-// 2. It copies itself to the temporary folder and starts the copy with
-//    "/_COPY", three event handles, its own process handle and its path,
-//    then waits until the copy is about to remove the program file (or has
-//    ended): a script that waits for the uninstaller waits for the removal.
+// 2. It copies itself into a new folder of its own in the temporary folder
+//    and starts the copy with "/_COPY", three event handles, its own process
+//    handle and its path, then waits until the copy is about to remove the
+//    program file (or has ended): a script that waits for the uninstaller
+//    waits for the removal.
 // 3. The copy reads the data file, asks (unless "/S"), removes in the order
 //    of the removal plan with its progress window, removes the program once
 //    the process it came from has ended, and tells the user what became of
-//    it. Its own file is removed at the next restart.
+//    it. Its own file and folder are removed at the next restart.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -22,6 +23,7 @@
 
 #include "base/LogLine.h"
 #include "base/RunLockName.h"
+#include "base/NewFolder.h"
 #include "base/RunSwitches.h"
 #include "platform/InstallLog.h"
 #include "platform/RunLock.h"
@@ -322,18 +324,70 @@ bool InstalledForCurrentUser() {
   return IsPerUserData(DecodeUninstallFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
+// The copy in the temporary folder: its own new folder with a fresh name
+// (whose rights, when elevated, let only administrators and SYSTEM write),
+// so that nothing already in the shared temporary folder, where as SYSTEM
+// every user may create files, can stand in for it. The copy is held open
+// without write sharing from the check of its length until it has started.
+struct TemporaryCopy {
+  std::wstring Folder, Program;
+  HANDLE Held = INVALID_HANDLE_VALUE;
+
+  ~TemporaryCopy() { Release(); }
+  void Release() {
+    if (Held != INVALID_HANDLE_VALUE) CloseHandle(Held);
+    Held = INVALID_HANDLE_VALUE;
+  }
+  void Remove() {
+    Release();
+    if (!Program.empty()) DeleteFileW(Program.c_str());
+    if (!Folder.empty()) RemoveDirectoryW(Folder.c_str());
+  }
+};
+
+bool FileSize(HANDLE file, std::uint64_t& size) {
+  LARGE_INTEGER value;
+  if (!GetFileSizeEx(file, &value)) return false;
+  size = static_cast<std::uint64_t>(value.QuadPart);
+  return true;
+}
+
+bool MakeTemporaryCopy(const std::wstring& self, TemporaryCopy& copy) {
+  wchar_t temp[MAX_PATH + 1];
+  DWORD n = GetTempPathW(MAX_PATH, temp);
+  if (n == 0 || n >= MAX_PATH) return false;
+  const std::wstring stem = std::wstring(temp, n) + L"~anzun" +
+                            HexOf(reinterpret_cast<void*>(static_cast<std::uintptr_t>(GetCurrentProcessId()))) + L"-";
+  for (DWORD attempt = 0; attempt < 16 && copy.Folder.empty(); ++attempt) {
+    const std::wstring folder = stem + HexOf(reinterpret_cast<void*>(static_cast<std::uintptr_t>(GetTickCount() + attempt)));
+    if (MakeRunFolder(folder.c_str())) copy.Folder = folder;
+    else if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  if (copy.Folder.empty()) return false;
+  copy.Program = copy.Folder + L"\\~anzun.exe";
+  HANDLE original = CreateFileW(self.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::uint64_t want = 0, got = 1;
+  if (original != INVALID_HANDLE_VALUE) {
+    if (!FileSize(original, want)) want = 2;  // never equal to a copy's
+    CloseHandle(original);
+  }
+  if (CopyFileW(self.c_str(), copy.Program.c_str(), TRUE))
+    copy.Held = CreateFileW(copy.Program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (copy.Held != INVALID_HANDLE_VALUE && FileSize(copy.Held, got) && got == want) return true;
+  copy.Remove();
+  return false;
+}
+
 // Step 2: the copy in the temporary folder does the work. When no copy can
 // be made the program runs where it is, and its own file waits for the
 // restart.
 int RunFromTemporaryCopy(const Options& options) {
   std::wstring self = OwnPath();
-  wchar_t temp[MAX_PATH + 1];
-  DWORD n = GetTempPathW(MAX_PATH, temp);
-  std::wstring copy = std::wstring(temp, n < MAX_PATH ? n : 0) + L"~anzun" +
-                      HexOf(reinterpret_cast<void*>(static_cast<std::uintptr_t>(GetCurrentProcessId()))) +
-                      L".exe";
-  if (n == 0 || n >= MAX_PATH || !CopyFileW(self.c_str(), copy.c_str(), FALSE))
-    return RunLoggedRemoval(options, WideToGbk(self));
+  TemporaryCopy temporary;
+  if (!MakeTemporaryCopy(self, temporary)) return RunLoggedRemoval(options, WideToGbk(self));
+  const std::wstring& copy = temporary.Program;
 
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE events[3] = {CreateEventW(&inherit, TRUE, FALSE, nullptr),
@@ -350,9 +404,10 @@ int RunFromTemporaryCopy(const Options& options) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process)) {
-    DeleteFileW(copy.c_str());
+    temporary.Remove();
     return RunLoggedRemoval(options, WideToGbk(self));
   }
+  temporary.Release();
   CloseHandle(process.hThread);
   HANDLE waits[4] = {events[0], events[1], events[2], process.hProcess};
   DWORD which = WaitForMultipleObjects(4, waits, FALSE, INFINITE);
@@ -386,7 +441,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   Options options = ReadOptions();
   if (options.Copy) {
     int code = RunLoggedRemoval(options, WideToGbk(options.OriginPath));
-    MoveFileExW(OwnPath().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    // The copy and then its folder go at the next restart.
+    const std::wstring self = OwnPath();
+    MoveFileExW(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    MoveFileExW(self.substr(0, self.rfind(L'\\')).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return code;
   }
   if (options.ParameterCount == 0 && WindowsSixOrLater() && !InstalledForCurrentUser()) return RunElevated();

@@ -196,12 +196,14 @@ if ! diff "$WORK/registry-before" "$WORK/registry-after" >"$WORK/registry.diff";
   fail "registry differs from before the install: $(head -20 "$WORK/registry.diff")"
 fi
 expect_eq "the user's file" "mine" "$(cat "$folder/我的笔记.txt" 2>/dev/null)"
-# The only restart operation left is the uninstaller's temporary copy.
+# The only restart operations left are the uninstaller's temporary copy and
+# then the new folder of its own it ran from (a fixed name there, copied over
+# whatever had it, could be prepared by another user).
 pending_renames "$prefix" >"$WORK/pending-silent"
-grep -q -i 'Temp\\~anzun[0-9A-F]*\.exe$' "$WORK/pending-silent" ||
-  fail "the temporary copy was not scheduled for the restart"
-grep -v -i 'Temp\\~anzun[0-9A-F]*\.exe$' "$WORK/pending-silent" >"$WORK/pending-extra" &&
-  fail "unexpected restart operations: $(cat "$WORK/pending-extra")"
+copy_folder='Temp\\~anzun[0-9A-F]+-[0-9A-F]+'
+expect_eq "restart operations: the copy, then its folder" "copy folder" \
+  "$(sed -E -e "s/.*${copy_folder}\\\\~anzun\.exe\$/copy/I" -e "s/.*${copy_folder}\$/folder/I" "$WORK/pending-silent" |
+     tr '\n' ' ' | sed 's/ $//')"
 
 # Twice: the program put back, the data file gone: exit code 2, no change.
 cp "$WORK/uninstaller-copy.exe" "$program"

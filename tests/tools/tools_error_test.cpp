@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ToolsFixture.h"
+#include "text/Encoding.h"
 
 namespace anz::tools::test {
 namespace {
@@ -43,6 +44,22 @@ const ErrorCase kCases[] = {
     {"EitherScopeService",
      u8"[build]\nscope = \"either\"\n[[files]]\nsource = \"a.txt\"\ndest = 'x'\nflags = [\"install_service\", \"register_server\"]\n",
      {"build.scope", "service", "regsvr32", "a.txt"}},
+    // Destinations that take files out of the folder they name: Windows
+    // takes a slash for a backslash, and setup-inspect extract would write
+    // them outside its output folder.
+    {"DestClimbsWithSlashes", u8"[[files]]\nsource = \"a.txt\"\ndest = 'x/../../..'\n",
+     {"setup.toml:3:", "files[0].dest", "leaves its folder", "slash"}},
+    {"DestAbsoluteUnixPath", u8"[[files]]\nsource = \"a.txt\"\ndest = '/tmp/x'\n", {"files[0].dest", "slash"}},
+    {"DestClimbsWithBackslashes", u8"[[files]]\nsource = \"a.txt\"\ndest = '操作系统\\默认安装文件夹\\..\\..'\n",
+     {"setup.toml:3:", "files[0].dest", "the folder \"..\" would climb out"}},
+    {"DestDotsAndBlanks", u8"[[files]]\nsource = \"a.txt\"\ndest = 'x\\. .'\n", {"files[0].dest", "climb out"}},
+    {"DestDrive", u8"[[files]]\nsource = \"a.txt\"\ndest = 'C:\\Windows'\n",
+     {"files[0].dest", "drive or colon in \"C:\"", "\\D:\\Games'"}},
+    {"DestColonInAName", u8"[[files]]\nsource = \"a.txt\"\ndest = '指定安装位置\\D:\\a:b'\n", {"files[0].dest", "a:b"}},
+    {"DestLeadingBackslash", u8"[[files]]\nsource = \"a.txt\"\ndest = '\\\\server\\share'\n",
+     {"files[0].dest", "leading backslash"}},
+    {"FolderItemClimbs", u8"[[files]]\nfolder = 'x\\..'\n", {"setup.toml:2:", "files[0].folder", "climb out"}},
+    {"FoldersDestClimbs", u8"[[folders]]\nsource = \".\"\ndest = '..'\n", {"setup.toml:3:", "folders[0].dest", "climb out"}},
 };
 
 class ManifestErrors : public ::testing::TestWithParam<ErrorCase> {};
@@ -63,6 +80,19 @@ TEST_P(ManifestErrors, NameTheFileAndTheField) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ManifestErrors, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The forms the runtime resolves below a root, and an absolute folder
+// under the root that asks for one, are built.
+TEST(ManifestDestinations, SoundFormsAreBuilt) {
+  ToolsFixture fixture;
+  fixture.WriteFile("product/a.txt", "a");
+  for (const char8_t* dest : {u8"操作系统\\默认安装文件夹", u8"操作系统\\默认安装文件夹\\", u8"操作系统\\Program Files (x86)\\a.b",
+                              u8"指定安装位置\\D:\\Games", u8"指定安装位置\\\\\\server\\share", u8"x\\..a\\b..c"}) {
+    const std::string text = Utf8(dest);
+    fs::path manifest = fixture.WriteManifest("[[files]]\nsource = \"a.txt\"\ndest = '" + text + "'\n");
+    EXPECT_EQ(GbkToUtf8(ReadManifest(manifest).Config.FileItems()[0].Folder), text);
+  }
+}
 
 TEST(BuilderErrors, BlockSizeThatDoesNotFitAVolume) {
   ToolsFixture fixture;

@@ -72,9 +72,13 @@ TEST(InstallerManifest, SwitchesCodesAndProductCodeOfABuiltSetup) {
       "ManifestType: installer",
   };
   for (const std::string& line : expected) EXPECT_TRUE(HasLine(lines, line)) << line << "\n" << text;
-  // Every return code the setup can end with is declared.
-  for (const char* code : {"1", "2", "3010", "1641"})
+  // Every return code the setup can end with that the schema has a word
+  // for is declared; 2 has none ("installFailed" made the package manager
+  // reject the manifest) and is a failure to it anyway.
+  for (const char* code : {"1", "3010", "1641"})
     EXPECT_TRUE(HasLine(lines, std::string("- InstallerReturnCode: ") + code)) << code;
+  EXPECT_FALSE(HasLine(lines, "- InstallerReturnCode: 2")) << text;
+  EXPECT_EQ(text.find("installFailed"), std::string::npos) << text;
 }
 
 TEST(InstallerManifest, WithoutUninstallerNoProductCodeIsClaimed) {
@@ -109,6 +113,17 @@ TEST(InstallerManifest, QuotingAndIdentifiers) {
   EXPECT_EQ(YamlQuoted(": # not a comment"), "\": # not a comment\"");
   EXPECT_EQ(PackageIdentifier("My Company Ltd.", "App: 2/3"), "MyCompanyLtd.App23");
   EXPECT_EQ(PackageIdentifier("", "..."), "Vendor.Product");
+  // What YAML does not print, or a YAML 1.1 reader takes for a line break:
+  // DEL, NEL, the line and paragraph separators, the byte-order mark;
+  // invalid UTF-8 as U+FFFD.
+  EXPECT_EQ(YamlQuoted("x\x7f"), "\"x\\x7F\"");
+  EXPECT_EQ(YamlQuoted("\xc2\x85|\xe2\x80\xa8|\xe2\x80\xa9|\xef\xbb\xbf"), "\"\\x85|\\u2028|\\u2029|\\uFEFF\"");
+  EXPECT_EQ(YamlQuoted("bad \xff"), "\"bad \xef\xbf\xbd\"");
+  EXPECT_EQ(YamlQuoted(Utf8(u8"演示 ok")), Utf8(u8"\"演示 ok\""));
+  // The schema's pattern: no blank of any kind, at most 32 characters a part.
+  EXPECT_EQ(PackageIdentifier(Utf8(u8"北京　公司"), "a\tb\x1b"), Utf8(u8"北京公司.ab"));
+  EXPECT_EQ(PackageIdentifier(std::string(40, 'p'), Utf8(u8"很长的名字很长的名字很长的名字很长的名字很长的名字很长的名字很长的名字")),
+            std::string(32, 'p') + "." + Utf8(u8"很长的名字很长的名字很长的名字很长的名字很长的名字很长的名字很长"));
 }
 
 TEST(Sha256, KnownDigests) {

@@ -254,6 +254,42 @@ TEST(ContainerEnd, TableEntriesThatDoNotFollowThePackageAreDamage) {
   }
 }
 
+// Whether a program carries its own package decides whether files beside
+// it may stand in for one: a wrong "no" lets a planted "_Setup.dat" replace
+// a signed setup's package, a wrong "yes" (or a throw) breaks a bare media
+// program.
+TEST(CarriesPackage, ProgramsWithAndWithoutAPackage) {
+  const Bytes setup = WriteSelfContained(MinimalProgram(), SmallPackage());
+  Bytes stub = MinimalProgram();
+  stub.resize(0x400, 0);
+  Bytes zeroMarker = setup;
+  Put32(zeroMarker, zeroMarker.size() - PackageTrailer::kSize, 0);
+  Bytes stubWithZeros = stub;
+  stubWithZeros.resize(stub.size() + PackageTrailer::kSize, 0);
+  Bytes signedPastEnd = Signed(setup, {});
+  SetTable(signedPastEnd, static_cast<std::uint32_t>(setup.size()), 25);
+  const struct {
+    const char* name;
+    Bytes program;
+    bool carries;
+  } cases[] = {
+      {"appended package", setup, true},
+      {"appended package, signed", Signed(setup, {}), true},
+      {"unaligned package, signed with 3 bytes of padding", Signed(SetupNeedingPadding(3), Bytes(3, 0)), true},
+      {"bare program", stub, false},
+      {"bare program, signed", Signed(stub, {}), false},
+      {"bare program ending in 96 zero bytes", stubWithZeros, false},
+      {"package whose marker is zero", zeroMarker, false},
+      {"shorter than a trailer", Bytes{'M', 'Z', 0, 0}, false},
+      {"table reaching past the end of the file", signedPastEnd, false},
+  };
+  for (const auto& c : cases) {
+    bool carries = !c.carries;
+    EXPECT_NO_THROW(carries = CarriesPackage(MemorySource(c.program))) << c.name;
+    EXPECT_EQ(carries, c.carries) << c.name;
+  }
+}
+
 TEST(ProgramContainer, ReadsStopAtTheContainerEnd) {
   const Bytes setup = WriteSelfContained(MinimalProgram(), SmallPackage());
   ProgramContainer container(std::make_unique<MemorySource>(Signed(setup, {})));

@@ -79,10 +79,11 @@ class DecodeAheadTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(zip_.LoadUnpackLibrary(BesideThisProgram("unpack.dll"))); }
 
   std::unique_ptr<DecodeAhead> Start(const ByteSource& source, CompressMode mode, const Container& c,
-                                     int workers, std::size_t smallBlock = DecodeAhead::kSmallBlock) {
+                                     int workers, std::size_t smallBlock = DecodeAhead::kSmallBlock,
+                                     std::size_t largeBlock = DecodeAhead::kLargeBlock) {
     UnMxZipBuffProc unpack = mode == CompressMode::Unpack ? zip_.UnpackProc(codec_) : nullptr;
     return std::make_unique<DecodeAhead>(source, static_cast<std::uint8_t>(mode), unpack, codec_, c.chunks,
-                                         workers, smallBlock);
+                                         workers, smallBlock, largeBlock);
   }
 
   // The blocks Take hands over for one chunk, and what it returns.
@@ -144,6 +145,47 @@ TEST_F(DecodeAheadTest, HandsEveryBlockOverInOrderWithItsDecodedBytes) {
       blocks += c.decoded[i].size();
     }
     EXPECT_EQ(ahead->BlocksTaken(), blocks);
+  }
+}
+
+// Bytes that do not compress.
+Bytes NoiseData(std::size_t size, std::uint32_t seed) {
+  Bytes b(size);
+  for (std::uint8_t& byte : b) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(seed >> 24);
+  }
+  return b;
+}
+
+// The slots hold at most the large-block bound each, decoded: a block
+// that decodes past it (known from a mode-2 header, found by inflating in
+// mode 1) comes out whole and right from the writer, and a block whose
+// input is past it is left to the writer from its own start. Holding such
+// blocks in the slots is what let four workers take a 32-bit process's
+// address space.
+TEST_F(DecodeAheadTest, LargeBlocksAreTheWritersAndComeOutWhole) {
+  const std::size_t bound = 20000;
+  for (CompressMode mode : {CompressMode::Zlib, CompressMode::Unpack}) {
+    SCOPED_TRACE("mode " + std::to_string(int(mode)));
+    Container c;
+    c.AddChunk(mode, {BlockData(40000, 1), BlockData(15000, 2), BlockData(90000, 3)});  // decode past it
+    c.AddChunk(mode, {BlockData(5000, 4), NoiseData(30000, 5), BlockData(5000, 6)});   // input past it
+    c.AddChunk(mode, {BlockData(19000, 7)});
+    ASSERT_GT(c.encoded[1][1].size(), bound);
+    ASSERT_LT(c.encoded[0][2].size(), bound);
+    MemorySource source(c.bytes);
+    auto ahead = Start(source, mode, c, 2, 0, bound);
+    Taken taken = TakeChunk(*ahead, c.chunks[0]);
+    EXPECT_TRUE(taken.whole);
+    EXPECT_EQ(taken.blocks, c.decoded[0]);
+    taken = TakeChunk(*ahead, c.chunks[1]);
+    EXPECT_FALSE(taken.whole);
+    EXPECT_EQ(taken.from, c.BlockStart(1, 1));
+    EXPECT_EQ(taken.blocks, std::vector<Bytes>{c.decoded[1][0]});
+    taken = TakeChunk(*ahead, c.chunks[2]);
+    EXPECT_TRUE(taken.whole);
+    EXPECT_EQ(taken.blocks, c.decoded[2]);
   }
 }
 

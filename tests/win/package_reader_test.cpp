@@ -14,6 +14,7 @@
 #include "package/TempFileList.h"
 #include "package/format/BlockCodec.h"
 #include "package/format/ContainerWriter.h"
+#include "package/format/MediaDigests.h"
 #include "package/format/VolumeName.h"
 #include "platform/Files.h"
 #include "platform/System.h"
@@ -155,9 +156,12 @@ class PackageReaderTest : public ::testing::Test {
   }
 
   // A copy of this program carrying `container` as resource "MEDIA", of the
-  // string type "RCDATA" or of the numeric RT_RCDATA; loaded as data and
-  // handed to the wizard as the module to search.
-  void UseResourceModule(TCustomInstallWizard& wizard, const Bytes& container, bool stringType) {
+  // string type "RCDATA" or of the numeric RT_RCDATA, named `name`, in each
+  // of `languages`; loaded as data and handed to the wizard as the module to
+  // search.
+  void UseResourceModule(TCustomInstallWizard& wizard, const Bytes& container, bool stringType,
+                         const wchar_t* name = L"MEDIA",
+                         const std::vector<WORD>& languages = {MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)}) {
     std::string copy = dir_.Path() + (stringType ? "\\string-type.exe" : "\\numeric-type.exe");
     if (module_) FreeLibrary(module_);  // it may hold the file about to be replaced
     module_ = nullptr;
@@ -165,8 +169,9 @@ class PackageReaderTest : public ::testing::Test {
     HANDLE update = BeginUpdateResourceW(GbkToWide(copy).c_str(), FALSE);
     ASSERT_NE(update, nullptr);
     LPCWSTR type = stringType ? L"RCDATA" : MAKEINTRESOURCEW(10);
-    ASSERT_TRUE(UpdateResourceW(update, type, L"MEDIA", MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
-                                const_cast<std::uint8_t*>(container.data()), DWORD(container.size())));
+    for (WORD language : languages)
+      ASSERT_TRUE(UpdateResourceW(update, type, name, language, const_cast<std::uint8_t*>(container.data()),
+                                  DWORD(container.size())));
     ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
     module_ = LoadLibraryExW(GbkToWide(copy).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module_, nullptr);
@@ -210,31 +215,70 @@ TEST_F(PackageReaderTest, TheRunFolderIsANewFolderOfItsOwnRemovedWithTheRun) {
   EXPECT_EQ(Listing(temp.Path()), std::vector<std::string>{});
 }
 
-TEST_F(PackageReaderTest, MediaWinsOverTheResourceWhichWinsOverTheExecutable) {
+// A program that carries its own package (appended, or as its "MEDIA"
+// resource) loads it even with a "_Setup.dat" beside it: a planted one must
+// not replace what the setup's signature covers. Only a bare program takes
+// the media package. The resource comes before the appended package.
+TEST_F(PackageReaderTest, OnlyABareProgramTakesTheMediaPackageBesideIt) {
   PackageBuilder exe(CompressMode::Zlib), numeric(CompressMode::Zlib), resource(CompressMode::Zlib),
       media(CompressMode::Zlib);
-  WriteExe(Labelled(exe, "程序"));
-  {
+  enum class Module { Own, Numeric, String };
+  const struct {
+    const char* name;
+    bool appended;  // the program file carries a package behind it
+    Module module;
+    bool mediaBeside;
+    const char* loaded;
+  } cases[] = {
+      {"appended", true, Module::Own, false, "程序"},
+      {"appended, media beside", true, Module::Own, true, "程序"},
+      {"numeric RT_RCDATA does not count", true, Module::Numeric, false, "程序"},
+      {"resource", true, Module::String, false, "资源"},
+      {"resource, media beside", true, Module::String, true, "资源"},
+      {"resource in a bare program, media beside", false, Module::String, true, "资源"},
+      {"bare program, media beside", false, Module::Own, true, "介质"},
+      {"bare program with a numeric resource, media beside", false, Module::Numeric, true, "介质"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileIfExists(Paths().ExeFolder + "_Setup.dat");
+    Paths().MediaFolder.clear();
+    if (c.appended) WriteExe(Labelled(exe, "程序"));
+    else WriteExeBytes(BytesOf("MZ stub program without a package"));
+    if (c.mediaBeside) WriteMediaForm(Labelled(media, "介质"), 1 << 20);
     TCustomInstallWizard wizard;
-    UseResourceModule(wizard, WriteResourceContainer(Labelled(numeric, "数字类型")), false);
-    EXPECT_FALSE(wizard.HasMediaResource()) << "a numeric RT_RCDATA resource does not count";
+    if (c.module == Module::Numeric) UseResourceModule(wizard, WriteResourceContainer(Labelled(numeric, "数字类型")), false);
+    if (c.module == Module::String) UseResourceModule(wizard, WriteResourceContainer(Labelled(resource, "资源")), true);
+    EXPECT_EQ(wizard.HasMediaResource(), c.module == Module::String);
+    EXPECT_EQ(wizard.HasMediaPackage(), std::string(c.loaded) == "介质");
     wizard.LoadPackage(nullptr, nullptr, nullptr);
-    EXPECT_EQ(wizard.CompileInfo().GetValue("", "来源"), "程序");
+    EXPECT_EQ(wizard.CompileInfo().GetValue("", "来源"), c.loaded);
   }
+}
+
+// Windows chooses among a resource's languages by the user's: with two, the
+// package that installs would depend on the machine, and setup-inspect
+// could not say which. A damaged package, refused before anything is read.
+TEST_F(PackageReaderTest, AMediaResourceInTwoLanguagesIsADamagedPackage) {
+  PackageBuilder resource(CompressMode::Zlib);
+  const Bytes container = WriteResourceContainer(Labelled(resource, "资源"));
   {
     TCustomInstallWizard wizard;
-    UseResourceModule(wizard, WriteResourceContainer(Labelled(resource, "资源")), true);
-    EXPECT_TRUE(wizard.HasMediaResource());
+    UseResourceModule(wizard, container, true, L"MEDIA",
+                      {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)});
+    try {
+      wizard.LoadPackage(nullptr, nullptr, nullptr);
+      ADD_FAILURE() << "two languages were accepted";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("the MEDIA resource is there in more than one language"), std::string::npos) << e.what();
+    }
+  }
+  ProcessTempFiles().DeleteAll();
+  {
+    TCustomInstallWizard wizard;  // one language, not the neutral one: read as before
+    UseResourceModule(wizard, container, true, L"MEDIA", {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)});
     wizard.LoadPackage(nullptr, nullptr, nullptr);
     EXPECT_EQ(wizard.CompileInfo().GetValue("", "来源"), "资源");
-  }
-  {
-    TCustomInstallWizard wizard;
-    UseResourceModule(wizard, WriteResourceContainer(Labelled(resource, "资源")), true);
-    WriteMediaForm(Labelled(media, "介质"), 1 << 20);
-    EXPECT_TRUE(wizard.HasMediaPackage());
-    wizard.LoadPackage(nullptr, nullptr, nullptr);
-    EXPECT_EQ(wizard.CompileInfo().GetValue("", "来源"), "介质");
   }
 }
 
@@ -513,6 +557,94 @@ TEST_F(PackageReaderTest, ProductChunksReportToTheInstallHandlerAndUseTheOwnLoad
   EXPECT_EQ(FileContent(target), TextOf(product));
   EXPECT_EQ(installed, (std::vector<std::int64_t>{100, 200, 250}));
   EXPECT_EQ(loadCalls, 0);
+}
+
+Sha256Digest DigestOfFile(const std::string& path) {
+  const std::string bytes = FileContent(path);
+  return Sha256Of(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+void FlipByte(const std::string& path, std::size_t at) {
+  std::string bytes = FileContent(path);
+  ASSERT_LT(at, bytes.size()) << path;
+  bytes[at] ^= 0x20;
+  ASSERT_TRUE(TryWriteFileBytes(path, bytes));
+}
+
+// A media setup that carries the digests of its files (a signed one) loads
+// nothing it did not vouch for: one changed byte in "_Setup.dat" or in any
+// volume, or a volume it has no digest for, is a damaged package. Without
+// digests it reads the files as they are.
+TEST_F(PackageReaderTest, ASetupCarryingDigestsRefusesAChangedMediaFile) {
+  const Bytes data = FileData(300, 9);
+  const struct {
+    const char* name;
+    bool carriesDigests;
+    const char* changed;   // a file below the media folder, or "_Setup.dat" beside the program
+    std::size_t dropped;   // volume digests left out
+    const char* refusal;   // empty: loads
+  } cases[] = {
+      {"unchanged", true, "", 0, ""},
+      {"one byte of volume 2", true, "Data\\_0002.dat", 0, "Data\\_0002.dat is damaged"},
+      {"one byte of the header block", true, "_Setup.dat", 0, "_Setup.dat is damaged"},
+      {"no digest for volume 3", true, "", 1, "carries no digest for Data\\_0003.dat"},
+      {"no digests: today's reading", false, "Data\\_0002.dat", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackageBuilder builder(CompressMode::Stored, 100);
+    builder.File(1, kSupportFile, "C:\\Build\\big.bin", data);
+    WriteMediaForm(builder.Content(), 110);  // one 104-byte framed block per volume
+    MediaDigests digests;
+    digests.SetupDat = DigestOfFile(Paths().ExeFolder + "_Setup.dat");
+    for (std::uint32_t n = 1; n <= 3; ++n) digests.Volumes.push_back(DigestOfFile(Paths().MediaFolder + VolumeFileName(n)));
+    digests.Volumes.resize(3 - c.dropped);
+    const std::string changed = std::string(c.changed) == "_Setup.dat" ? Paths().ExeFolder + c.changed
+                                                                        : Paths().MediaFolder + c.changed;
+    if (*c.changed) FlipByte(changed, std::string(c.changed) == "_Setup.dat" ? 10 : 50);
+    TCustomInstallWizard wizard;
+    if (c.carriesDigests) UseResourceModule(wizard, digests.Save(), true, L"MEDIASHA256");
+    try {
+      wizard.LoadPackage(nullptr, nullptr, nullptr);
+      EXPECT_STREQ(c.refusal, "") << "loaded";
+      if (!*c.changed) {
+        EXPECT_EQ(FileContent(wizard.SupportFolder() + "\\big.bin"), TextOf(data));
+      }
+    } catch (const FormatError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+      EXPECT_STRNE(c.refusal, "") << e.what();
+    }
+    ProcessTempFiles().DeleteAll();
+  }
+}
+
+// Between its check and its last read, a checked volume cannot be changed:
+// it is held open without write sharing until another volume is asked for.
+TEST_F(PackageReaderTest, ACheckedVolumeIsHeldAgainstWritingUntilReleased) {
+  PackageBuilder builder(CompressMode::Stored, 100);
+  builder.File(1, kSupportFile, "C:\\Build\\big.bin", FileData(300, 9));
+  WriteMediaForm(builder.Content(), 110);
+  MediaDigests digests;
+  digests.SetupDat = DigestOfFile(Paths().ExeFolder + "_Setup.dat");
+  for (std::uint32_t n = 1; n <= 3; ++n) digests.Volumes.push_back(DigestOfFile(Paths().MediaFolder + VolumeFileName(n)));
+  TCustomInstallWizard wizard;
+  UseResourceModule(wizard, digests.Save(), true, L"MEDIASHA256");
+  const std::wstring volume1 = GbkToWide(Paths().MediaFolder + VolumeFileName(1));
+  auto writable = [&] {
+    HANDLE h = CreateFileW(volume1.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+  };
+  {
+    std::unique_ptr<ByteSource> first = wizard.OpenVolume(1);
+    EXPECT_FALSE(writable()) << "volume 1 could be written while it was read";
+  }
+  EXPECT_FALSE(writable()) << "volume 1 was let go before another was asked for";
+  wizard.OpenVolume(2);
+  EXPECT_TRUE(writable()) << "volume 1 was still held once volume 2 was read";
+  wizard.ReleaseVolume();
 }
 
 TEST_F(PackageReaderTest, MissingVolumeIsAnError) {

@@ -342,7 +342,7 @@ TEST_F(MediaCopy, GoesIntoTheRunsOwnFolderWithTheResumeFileAndLeavesWithTheRun) 
 TEST_F(MediaCopy, AFailedCopyIsAnErrorAndNothingIsStarted) {
   // No "_Setup.dat" on the media: the second copy fails.
   TInstallWizard wizard;
-  EXPECT_THROW(wizard.RelaunchFromTemp(L""), FileError);
+  EXPECT_THROW(wizard.RelaunchFromTemp(L"", true), FileError);
   EXPECT_EQ(FileContent(temp_ + "\\setup.exe"), "planted");
   EXPECT_FALSE(FileExists(temp_ + "\\setup.exe.ran"));
   EXPECT_FALSE(FileExists(ProcessTempFiles().RunFolder() + "setup.exe.ran"));
@@ -353,11 +353,30 @@ TEST_F(MediaCopy, StartsTheCopyWithTheSwitchesAndEndsWithItsExitCode) {
   ASSERT_TRUE(CopyFileReplacing(FolderOf(ModulePath()) + "\\anz_exit_now.exe", Paths().ExePath));
   ASSERT_TRUE(TryWriteFileBytes(media_ + "\\_Setup.dat", "package"));
   TInstallWizard wizard;
-  EXPECT_EQ(wizard.RelaunchFromTemp(L"/S /D=C:\\新 文件夹"), 37);
+  EXPECT_EQ(wizard.RelaunchFromTemp(L"/S /D=C:\\新 文件夹", true), 37);
   const std::string args = ProcessTempFiles().RunFolder() + "setup.exe.args";
   EXPECT_NE(FileContent(args).find("/S /D=C:\\新 文件夹"), std::string::npos) << FileContent(args);
   EXPECT_EQ(FileContent(temp_ + "\\setup.exe"), "planted");
   DeleteFileIfExists(args);
+}
+
+// A process that is not elevated (nor started elevated with "-1") would
+// write the copy where the same user's unelevated programs can swap it, and
+// then start it elevated: it starts the program on the media elevated
+// instead, with "-1" and the switches, and copies nothing.
+TEST_F(MediaCopy, AnUnelevatedProcessStartsTheMediaProgramElevatedAndCopiesNothing) {
+  ASSERT_TRUE(CopyFileReplacing(FolderOf(ModulePath()) + "\\anz_exit_now.exe", Paths().ExePath));
+  ASSERT_TRUE(TryWriteFileBytes(media_ + "\\_Setup.dat", "package"));
+  TInstallWizard wizard;
+  // (The exit code that comes back is ShellExecuteEx's business: under Wine
+  // a "runas" start from this elevated test process reports 0.)
+  wizard.RelaunchFromTemp(L"/S", false);
+  EXPECT_NE(FileContent(Paths().ExePath + ".args").find("-1 /S"), std::string::npos)
+      << "the program on the media was not started with -1 and the switches: " << FileContent(Paths().ExePath + ".args");
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(GbkToWide(temp_ + "\\anz-*").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a run folder was made";
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 
 }  // namespace

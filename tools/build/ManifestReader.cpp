@@ -3,6 +3,7 @@
 // source file for its existence; each error names the manifest line and the
 // field.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "config/SettingNames.h"
 #include "engine/InstallScope.h"
 #include "text/Encoding.h"
+#include "text/GbkText.h"
 
 namespace anz::tools {
 namespace {
@@ -32,6 +34,32 @@ const char* TypeName(const toml::node& node) {
     case toml::node_type::array: return "an array";
     default: return "a date or time";
   }
+}
+
+// Why a destination would take its files somewhere other than below the
+// folder it names, or empty. A forward slash separates folders on Windows
+// too, and a folder named by dots climbs out unseen; a drive, another colon
+// or a leading backslash make it absolute, which only the root
+// "指定安装位置\" asks for in so many words.
+std::string DestinationFault(const std::string& gbk) {
+  if (gbk.find('/') != std::string::npos) return "a slash: folders are separated by backslashes";
+  constexpr std::string_view kAbsoluteRoot = "指定安装位置\\";
+  const bool absolute = FoldAscii(gbk).starts_with(kAbsoluteRoot);
+  const std::string rest = absolute ? gbk.substr(kAbsoluteRoot.size()) : gbk;
+  if (!absolute && rest.starts_with("\\"))
+    return "a leading backslash makes it absolute; write an absolute folder as '指定安装位置\\D:\\Games'";
+  TextList pieces;
+  SplitText(rest, "\\", pieces);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::string& piece = pieces[i];
+    if (piece.find_first_not_of(". ") == std::string::npos)
+      return "the folder \"" + piece + "\" would climb out of the folders before it";
+    const bool drive = absolute && i == 0 && !rest.starts_with("\\") && piece.size() == 2 && piece[1] == ':' &&
+                       std::isalpha(static_cast<unsigned char>(piece[0]));
+    if (piece.find(':') != std::string::npos && !drive)
+      return "a drive or colon in \"" + piece + "\"; write an absolute folder as '指定安装位置\\D:\\Games'";
+  }
+  return {};
 }
 
 bool LooksVerbatim(const std::string& text) {
@@ -283,6 +311,8 @@ class ManifestReader {
   std::string Destination(const toml::table& entry, std::string_view key, const std::string& where) const {
     std::string dest = Gbk(Required(entry, key, where), Join(where, key));
     if (dest.empty()) Fail(entry.get(key), Join(where, key), "an empty destination");
+    if (std::string fault = DestinationFault(dest); !fault.empty())
+      Fail(entry.get(key), Join(where, key), "the destination leaves its folder: " + GbkToUtf8(fault));
     return dest;
   }
 
@@ -421,7 +451,10 @@ class ManifestReader {
     for (const fs::path& sub : folders) {
       std::optional<std::string> name = Utf8ToGbk(PathToUtf8(sub.filename()));
       if (!name) Fail(&entry, where + ".source", PathToUtf8(sub) + ": a name that GBK cannot represent");
-      AddFolderTree(entry, where, sub, dest + "\\" + *name, true);
+      const std::string subDest = dest + "\\" + *name;
+      if (std::string fault = DestinationFault(subDest); !fault.empty())
+        Fail(&entry, where + ".source", PathToUtf8(sub) + ": a folder name that leaves its folder: " + GbkToUtf8(fault));
+      AddFolderTree(entry, where, sub, subDest, true);
     }
   }
 

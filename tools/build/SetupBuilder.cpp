@@ -9,6 +9,7 @@
 #include "common/IconFile.h"
 #include "common/Parallel.h"
 #include "package/format/BlockCodec.h"
+#include "package/format/MediaDigests.h"
 #include "package/format/VolumeName.h"
 
 namespace anz::tools {
@@ -284,16 +285,37 @@ void WriteResourceForm(const BuildPlan& plan, const Bytes& stub, const PackageCo
   WriteWholeFile(output, program.data(), program.size());
 }
 
+// The setup program of a media folder that is to be signed carries the
+// SHA-256 of "_Setup.dat" and of every volume, so that its signature covers
+// them too.
+Bytes WithMediaDigests(const Bytes& stub, const MediaDigests& digests) {
+  std::vector<Resource> resources = ReadResources(stub);
+  std::erase_if(resources, [](const Resource& r) {
+    return r.Type.Text == u"RCDATA" && r.Name.Text == kMediaDigestsResource;
+  });
+  Resource resource;
+  resource.Type.Text = u"RCDATA";
+  resource.Name.Text = kMediaDigestsResource;
+  resource.Data = digests.Save();
+  resources.push_back(std::move(resource));
+  return WithResources(stub, resources);
+}
+
 void WriteMediaFolder(const BuildPlan& plan, const Bytes& stub, const PackageContent& content,
-                      const fs::path& output, const BuildProgress& progress) {
+                      const fs::path& output, const BuildProgress& progress, bool vouch) {
   fs::create_directories(output / "Data");
+  MediaDigests digests;
   MediaChunkWriter chunks(plan.VolumeSize, [&](std::uint32_t volume, const Bytes& bytes) {
     WriteWholeFile(VolumePath(output, volume), bytes.data(), bytes.size());
+    if (digests.Volumes.size() < volume) digests.Volumes.resize(volume);
+    digests.Volumes[volume - 1] = Sha256Of(bytes.data(), bytes.size());
   });
   EncodeFiles(plan, chunks, progress);
   Bytes setupDat = WriteHeaderAndTrailer(content, chunks.Finish(), 0);
   WriteWholeFile(output / kMediaPackageName, setupDat.data(), setupDat.size());
-  WriteWholeFile(output / "Setup.exe", stub.data(), stub.size());
+  digests.SetupDat = Sha256Of(setupDat.data(), setupDat.size());
+  const Bytes program = vouch ? WithMediaDigests(stub, digests) : stub;
+  WriteWholeFile(output / "Setup.exe", program.data(), program.size());
 }
 
 }  // namespace
@@ -316,7 +338,7 @@ void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs
   }
   const PackageContent content = ContentWithoutFiles(plan, images);
   if (media) {
-    WriteMediaFolder(plan, images.Stub, content, output, progress);
+    WriteMediaFolder(plan, images.Stub, content, output, progress, signing.Enabled());
     if (!signing.Enabled()) return;
     // No unsigned program is left where a signed one was asked for.
     const fs::path program = output / "Setup.exe";

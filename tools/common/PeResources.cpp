@@ -5,6 +5,7 @@
 
 #include "base/ByteIo.h"
 #include "package/format/ContainerEnd.h"
+#include "package/format/PeImage.h"
 
 namespace anz::tools {
 namespace {
@@ -28,127 +29,19 @@ std::uint32_t AlignUp(std::uint64_t value, std::uint32_t alignment) {
   return static_cast<std::uint32_t>((value + alignment - 1) / alignment * alignment);
 }
 
-struct Section {
-  std::uint64_t HeaderAt;
-  std::uint32_t VirtualSize, VirtualAddress, RawSize, RawOffset;
-};
+using Section = PeSection;
 
-// The headers of a PE program, where the builder needs them.
-struct PeLayout {
-  std::uint64_t FileHeader = 0;  // "PE\0\0"
-  std::uint64_t Optional = 0;
-  std::uint64_t Directories = 0;
-  std::uint32_t DirectoryCount = 0;
-  std::uint32_t SectionAlignment = 0, FileAlignment = 0, SizeOfHeaders = 0;
-  std::uint64_t SectionTable = 0;
-  std::vector<Section> Sections;
-
-  std::uint64_t Directory(int index) const { return Directories + 8ull * static_cast<unsigned>(index); }
-
-  // The file offset of an address inside a section.
-  std::uint64_t OffsetOf(std::uint32_t rva, std::uint32_t size) const {
-    for (const Section& s : Sections) {
-      std::uint32_t span = std::max(s.VirtualSize, s.RawSize);
-      if (rva >= s.VirtualAddress && rva - s.VirtualAddress < span) {
-        if (static_cast<std::uint64_t>(rva - s.VirtualAddress) + size > s.RawSize)
-          throw FormatError("program: resource data lies beyond its section's bytes");
-        return s.RawOffset + static_cast<std::uint64_t>(rva - s.VirtualAddress);
-      }
-    }
-    throw FormatError("program: a resource address lies in no section");
-  }
+// The headers of a PE program, where the builder needs them: Directory(i)
+// is the file offset of data directory i's entry.
+struct PeLayout : PeImage {
+  std::uint64_t Directory(int index) const { return DirectoryAt(index); }
 };
 
 PeLayout ReadLayout(const Bytes& b) {
-  if (b.size() < 64 || b[0] != 'M' || b[1] != 'Z') throw FormatError("program: no MZ header");
-  PeLayout pe;
-  pe.FileHeader = U32(b, 0x3C);
-  if (U32(b, pe.FileHeader) != 0x00004550) throw FormatError("program: no PE header");
-  std::uint16_t sectionCount = U16(b, pe.FileHeader + 6);
-  std::uint16_t optionalSize = U16(b, pe.FileHeader + 20);
-  pe.Optional = pe.FileHeader + 24;
-  std::uint16_t magic = U16(b, pe.Optional);
-  if (magic != 0x10B && magic != 0x20B) throw FormatError("program: unknown optional header");
-  pe.SectionAlignment = U32(b, pe.Optional + 32);
-  pe.FileAlignment = U32(b, pe.Optional + 36);
-  pe.SizeOfHeaders = U32(b, pe.Optional + 60);
-  pe.DirectoryCount = U32(b, pe.Optional + (magic == 0x20B ? 108 : 92));
-  pe.Directories = pe.Optional + (magic == 0x20B ? 112 : 96);
-  if (pe.DirectoryCount < 5 || pe.Directory(5) > pe.Optional + optionalSize)
-    throw FormatError("program: too few data directories");
-  pe.SectionTable = pe.Optional + optionalSize;
-  for (std::uint16_t i = 0; i < sectionCount; ++i) {
-    std::uint64_t at = pe.SectionTable + 40ull * i;
-    pe.Sections.push_back({at, U32(b, at + 8), U32(b, at + 12), U32(b, at + 16), U32(b, at + 20)});
-  }
+  PeLayout pe{RequirePeImage(MemorySource(b))};
+  if (pe.DirectoryCount < 5) throw FormatError("program: too few data directories");
   return pe;
 }
-
-class TreeReader {
- public:
-  TreeReader(const Bytes& b, const PeLayout& pe, std::uint64_t base, std::uint32_t size)
-      : b_(b), pe_(pe), base_(base), size_(size) {}
-
-  void Read(std::vector<Resource>& out) {
-    for (const auto& [type, typeDir] : Entries(0, true)) {
-      for (const auto& [name, nameDir] : Entries(typeDir, true)) {
-        for (const auto& [language, data] : Entries(nameDir, false)) {
-          Resource r;
-          r.Type = type;
-          r.Name = name;
-          r.Language = language.Number;
-          std::uint32_t rva = U32(b_, At(data, 16));
-          std::uint32_t length = U32(b_, At(data, 16) + 4);
-          r.CodePage = U32(b_, At(data, 16) + 8);
-          std::uint64_t offset = pe_.OffsetOf(rva, length);
-          if (offset + length > b_.size()) throw FormatError("program: resource data lies outside the file");
-          r.Data.assign(b_.begin() + static_cast<std::ptrdiff_t>(offset),
-                        b_.begin() + static_cast<std::ptrdiff_t>(offset + length));
-          out.push_back(std::move(r));
-        }
-      }
-    }
-  }
-
- private:
-  // The file offset of `n` bytes at `offset` in the directory.
-  std::uint64_t At(std::uint32_t offset, std::uint32_t n) const {
-    if (static_cast<std::uint64_t>(offset) + n > size_) throw FormatError("program: a resource entry lies outside its directory");
-    return base_ + offset;
-  }
-
-  // A directory's entries: their ids and the offsets they point at, which
-  // must be subdirectories (`directories`) or data entries.
-  std::vector<std::pair<ResourceId, std::uint32_t>> Entries(std::uint32_t offset, bool directories) {
-    std::uint64_t at = At(offset, 16);
-    std::uint32_t count = static_cast<std::uint32_t>(U16(b_, at + 12)) + U16(b_, at + 14);
-    At(offset, 16 + 8 * count);
-    std::vector<std::pair<ResourceId, std::uint32_t>> entries;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      std::uint64_t entry = at + 16 + 8ull * i;
-      std::uint32_t name = U32(b_, entry);
-      std::uint32_t target = U32(b_, entry + 4);
-      if (static_cast<bool>(target & 0x80000000u) != directories)
-        throw FormatError("program: the resource directory is not three levels deep");
-      ResourceId id;
-      if (name & 0x80000000u) {
-        std::uint64_t text = At(name & 0x7FFFFFFFu, 2);
-        std::uint16_t length = U16(b_, text);
-        At(name & 0x7FFFFFFFu, 2u + 2u * length);
-        for (std::uint16_t c = 0; c < length; ++c) id.Text += static_cast<char16_t>(U16(b_, text + 2 + 2ull * c));
-      } else {
-        id.Number = static_cast<std::uint16_t>(name);
-      }
-      entries.emplace_back(std::move(id), target & 0x7FFFFFFFu);
-    }
-    return entries;
-  }
-
-  const Bytes& b_;
-  const PeLayout& pe_;
-  std::uint64_t base_;
-  std::uint32_t size_;
-};
 
 // Directory order: named entries first, by their text with ASCII letters
 // folded, then numbered ones ascending.
@@ -255,15 +148,17 @@ Bytes WriteTree(const std::vector<Resource>& resources, std::uint32_t rva) {
 }  // namespace
 
 std::vector<Resource> ReadResources(const Bytes& program) {
-  PeLayout pe = ReadLayout(program);
-  std::uint32_t rva = U32(program, pe.Directory(2));
-  std::uint32_t size = U32(program, pe.Directory(2) + 4);
+  const MemorySource file(program);
   std::vector<Resource> resources;
-  if (rva == 0 || size == 0) return resources;
-  std::uint64_t base = pe.OffsetOf(rva, 16);
-  // The directory may run to the end of its section even if its stated size is smaller.
-  std::uint32_t span = static_cast<std::uint32_t>(std::min<std::uint64_t>(program.size() - base, 0xFFFFFFFFu));
-  TreeReader(program, pe, base, span).Read(resources);
+  for (ResourceEntry& entry : ReadResourceEntries(file, RequirePeImage(file))) {
+    Resource r;
+    r.Type = std::move(entry.Type);
+    r.Name = std::move(entry.Name);
+    r.Language = entry.Language;
+    r.CodePage = entry.CodePage;
+    r.Data = file.ReadBytes(entry.Offset, entry.Size);
+    resources.push_back(std::move(r));
+  }
   return resources;
 }
 

@@ -1,23 +1,19 @@
-// The resources of a Windows program file, read as a whole and written back:
-// the builder changes the icon of the setup and uninstall programs with it,
-// the inspector reads the icon back.
+// The resources of a Windows program file, read as a whole (through the
+// resource directory reader of the package format) and written back: the
+// builder changes the icon of the setup and uninstall programs with it, the
+// inspector reads the icon back.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "package/format/PeResourceTree.h"
+
 namespace anz::tools {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A resource type or name: a number, or a text when Text is not empty.
-struct ResourceId {
-  std::uint16_t Number = 0;
-  std::u16string Text;
-
-  bool operator==(const ResourceId&) const = default;
-};
 
 struct Resource {
   ResourceId Type;

@@ -8,18 +8,36 @@
 namespace anz::tools {
 namespace {
 
-// A GBK path segment as a safe UTF-8 file name: characters that Windows
-// file names cannot hold become "_"; "." and ".." are dropped.
+// CON, NUL, COM1, LPT1 and the rest: with or without an extension, Windows
+// opens the device instead of a file.
+bool IsDeviceName(const std::string& name) {
+  std::string base = FoldAscii(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
+  return base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) && base[3] >= '1' && base[3] <= '9';
+}
+
+// A GBK path segment as a UTF-8 file name that stays in the folder it is
+// put in: the separators of both systems, the drive colon and the other
+// characters Windows file names cannot hold become "_"; trailing dots and
+// blanks, which Windows drops, are dropped, so nothing is left of "." and
+// ".."; a device name gets "_" in front.
 std::string SafeSegment(const std::string& gbk) {
   std::string utf8 = GbkToUtf8(gbk);
   for (char& c : utf8)
-    if (c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
-        static_cast<unsigned char>(c) < 32)
+    if (c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' || c == '/' || c == '\\' ||
+        static_cast<unsigned char>(c) < 32 || c == 127)
       c = '_';
-  return utf8 == "." || utf8 == ".." ? "" : utf8;
+  while (!utf8.empty() && (utf8.back() == '.' || utf8.back() == ' ')) utf8.pop_back();
+  return IsDeviceName(utf8) ? "_" + utf8 : utf8;
 }
 
-std::string JoinSegments(const std::string& gbkPath) {
+// A folder expression as relative UTF-8 segments: backslashes and slashes
+// both separate (Windows takes either); empty segments are dropped, so a
+// leading separator does not make the path absolute.
+std::string JoinSegments(std::string gbkPath) {
+  for (char& c : gbkPath)
+    if (c == '/') c = '\\';  // never a GBK trail byte (those begin at 0x40)
   TextList pieces;
   SplitText(gbkPath, "\\", pieces);
   std::string out;
@@ -31,6 +49,7 @@ std::string JoinSegments(const std::string& gbkPath) {
 }
 
 std::string Under(const std::string& folder, const std::string& name) {
+  if (name.empty()) return folder;
   return folder.empty() ? name : folder + "/" + name;
 }
 

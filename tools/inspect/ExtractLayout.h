@@ -4,6 +4,9 @@
 // files under _support/ by file name, component files under
 // _support/<their own folder's name>/ as the setup program itself lays them
 // out. A path an earlier item already took goes to _duplicates/<index>/.
+// Every path stays below the output folder, whatever the package holds:
+// slashes and backslashes both separate, "." and ".." segments, drive
+// colons and leading separators are neutralised.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 
 #include "common/HostPaths.h"
 #include "common/ManifestFields.h"
+#include "common/Utf8Text.h"
 #include "inspect/ExtractLayout.h"
 #include "inspect/Signature.h"
 #include "text/Encoding.h"
@@ -43,7 +44,9 @@ const char* ShortcutKindName(std::uint8_t kind) {
   return "unknown";
 }
 
-std::string U(const std::string& gbk) { return GbkToUtf8(gbk); }
+// Package text as printed: UTF-8 with no control character but tab, so a
+// name cannot steer the terminal or begin a line of its own.
+std::string U(const std::string& gbk) { return Printable(GbkToUtf8(gbk)); }
 
 std::string PageIdOf(const std::string& section) {
   for (const PageName& page : PageNames())
@@ -67,8 +70,8 @@ std::string SignatureText(const PackageFile& package) {
   std::unique_ptr<ByteSource> program = std::make_unique<FileSource>(PathForFileSource(package.Program()));
   const SignatureInfo info = ReadSignature(*program);
   if (!info.Signed) return "none";
-  if (info.Subject.empty()) return "signed, signer unreadable (" + info.Problem + ")";
-  return "signed by " + info.Subject + " (no verification: the signature is not checked)";
+  if (info.Subject.empty()) return "signed, signer unreadable (" + Printable(info.Problem) + ")";
+  return "signed by " + Printable(info.Subject) + " (no verification: the signature is not checked)";
 }
 
 }  // namespace
@@ -94,7 +97,7 @@ void ListPackage(const PackageFile& package, std::ostream& out) {
       << config.FileItems().size() << " file items, " << package.Header().Chunks.size() << " chunks\n";
   out << "signature: " << SignatureText(package) << "\n";
   out << "product: " << U(config.GetProductName()) << " " << U(config.GetProductVersion()) << "  guid "
-      << config.ProductGuid() << "\n";
+      << U(config.ProductGuid()) << "\n";
   TextList pages;
   config.GetEnabledPages(pages);
   out << "pages:";
@@ -139,7 +142,7 @@ bool TestPackage(const PackageFile& package, std::ostream& out) {
   std::size_t problems = 0;
   auto report = [&](const std::string& text) {
     ++problems;
-    out << "FAIL " << text << "\n";
+    out << "FAIL " << Printable(text) << "\n";
   };
   for (std::size_t c = 0; c < chunks.size(); ++c) {
     bool known = std::any_of(items.begin(), items.end(),
@@ -179,7 +182,13 @@ void ExtractPackage(const PackageFile& package, const fs::path& folder, std::ost
   const auto& chunks = package.Header().Chunks;
   std::vector<std::string> layout = ExtractLayout(package.Config());
   for (std::size_t i = 0; i < items.size(); ++i) {
-    fs::path target = folder / PathFromUtf8(layout[i]);
+    const fs::path relative = PathFromUtf8(layout[i]);
+    // The layout keeps every path below the folder, whatever the package
+    // says; this holds the writes to that should the layout ever slip.
+    if (relative.has_root_path() ||
+        std::any_of(relative.begin(), relative.end(), [](const fs::path& p) { return p == ".." || p == "."; }))
+      throw std::logic_error(layout[i] + ": would leave the output folder");
+    fs::path target = folder / relative;
     if (items[i].Kind == kProductFolder) {
       fs::create_directories(target);
       continue;
@@ -193,7 +202,7 @@ void ExtractPackage(const PackageFile& package, const fs::path& folder, std::ost
           file.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
         });
     if (!file) throw std::runtime_error(PathToUtf8(target) + ": write error");
-    out << layout[i] << "\n";
+    out << Printable(layout[i]) << "\n";
   }
 }
 

@@ -10,6 +10,7 @@
 #include "common/HostPaths.h"
 #include "common/IconFile.h"
 #include "common/Sha256.h"
+#include "common/Utf8Text.h"
 #include "inspect/InspectCommands.h"
 #include "inspect/InstallerManifest.h"
 #include "inspect/ManifestDump.h"
@@ -86,9 +87,12 @@ int main(int argc, char** argv) {
       std::string text = InstallerManifest(package.Config(), facts);
       if (output.empty()) std::cout << text;
       else WriteWholeFile(PathFromUtf8(output), text.data(), text.size());
+      for (const std::string& field : MissingFields(facts))
+        std::fprintf(stderr, "setup-inspect: the manifest is not complete: the package manager requires %s\n",
+                     field.c_str());
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "setup-inspect: %s: %s\n", file.c_str(), e.what());
+    std::fprintf(stderr, "setup-inspect: %s: %s\n", file.c_str(), Printable(e.what()).c_str());
     return test->parsed() ? 1 : 2;
   }
   return 0;

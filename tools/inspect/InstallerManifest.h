@@ -2,10 +2,13 @@
 // a vendor can publish a setup without guessing its switches: installer
 // type exe, the silent, progress, folder and log switches, the exit codes
 // that mean success or something else, the product code (the name of the
-// Uninstall key), machine scope and the upgrade behaviour.
+// Uninstall key), one installer entry per scope the setup installs for
+// (machine, user, or both with /ALLUSERS and /CURRENTUSER) and the upgrade
+// behaviour.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "config/CompileInfo.h"
 
@@ -17,16 +20,28 @@ struct InstallerFacts {
   std::string Url;       // where it is published; empty: left for the vendor
 };
 
-// The manifest as UTF-8 text.
+// The manifest as UTF-8 text, valid against the package manager's installer
+// schemas (1.6.0 and 1.10.0) once MissingFields is empty: every text from
+// the package quoted, the values cut to the lengths the schema allows, only
+// the exit codes the schema has a word for under ExpectedReturnCodes. A
+// missing field is named in a comment. Throws std::runtime_error when the
+// URL is not an http or https address.
 std::string InstallerManifest(const TCompileInfo& config, const InstallerFacts& facts);
 
-// A YAML double-quoted scalar: backslash, quote and control characters
-// escaped.
+// The fields the schema requires that `facts` cannot give: the installer's
+// URL without --url, its SHA-256 for a media folder. Each with what to do.
+std::vector<std::string> MissingFields(const InstallerFacts& facts);
+
+// A YAML double-quoted scalar: backslash and quote escaped, and every
+// character YAML does not print (C0 and C1 controls, DEL, U+FEFF, U+FFFE,
+// U+FFFF) or a YAML 1.1 reader takes for a line break (U+2028, U+2029);
+// invalid UTF-8 becomes U+FFFD.
 std::string YamlQuoted(const std::string& utf8);
 
 // "Publisher.Product": each part with the characters an identifier cannot
-// hold (blanks, dots, path and wildcard characters) dropped; a part left
-// empty becomes "Vendor" or "Product".
+// hold (blanks of any kind, dots, path and wildcard characters, controls)
+// dropped and cut to 32 characters; a part left empty becomes "Vendor" or
+// "Product".
 std::string PackageIdentifier(const std::string& publisherUtf8, const std::string& productUtf8);
 
 }  // namespace anz::tools

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "common/HostPaths.h"
-#include "inspect/PeResource.h"
 #include "package/format/BlockCodec.h"
 #include "package/format/ContainerEnd.h"
+#include "package/format/PeResourceTree.h"
 #include "package/format/VolumeName.h"
 #include "text/GbkText.h"
 
@@ -71,7 +71,7 @@ PackageFile::PackageFile(const fs::path& path) {
   } else {
     file_ = OpenFile(path);
     program_ = path;
-    if (auto resource = FindNamedResource(*file_, u"RCDATA", u"MEDIA")) {
+    if (auto resource = FindMediaResource(*file_)) {
       form_ = PackageForm::Resource;
       container_ = std::make_unique<SliceSource>(*file_, resource->Offset, resource->Size);
     } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/Utf8Text.h"
 #include "package/format/ContainerEnd.h"
 
 namespace anz::tools {
@@ -95,23 +96,10 @@ const char* AttributeName(const std::string& oid) {
   return nullptr;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) c = '?';  // nothing that steers a terminal
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+// Nothing that steers a terminal.
+void AppendPrintable(std::string& out, std::uint32_t c) {
+  if (IsControl(c) || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) c = '?';
+  AppendUtf8(out, c);
 }
 
 // A directory string as UTF-8: BMPString is UTF-16 big-endian, a
@@ -125,15 +113,12 @@ std::string StringValue(const Element& value) {
     for (std::size_t i = 0; i + unit <= d.Size; i += unit) {
       std::uint32_t c = 0;
       for (std::size_t k = 0; k < unit; ++k) c = c << 8 | d.Data[i + k];
-      AppendUtf8(out, c);
+      AppendPrintable(out, c);
     }
   } else if (value.Tag == 0x0C) {
-    for (std::size_t i = 0; i < d.Size; ++i) {
-      const std::uint8_t c = d.Data[i];
-      out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-    }
+    out = Printable(std::string_view(reinterpret_cast<const char*>(d.Data), d.Size));
   } else {
-    for (std::size_t i = 0; i < d.Size; ++i) AppendUtf8(out, d.Data[i]);
+    for (std::size_t i = 0; i < d.Size; ++i) AppendPrintable(out, d.Data[i]);
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/Utf8Text.h"
 #include "inspect/InspectCommands.h"
 #include "text/Encoding.h"
 
@@ -9,6 +10,9 @@ namespace anz::tools {
 namespace {
 
 std::string U(const std::string& gbk) { return GbkToUtf8(gbk); }
+
+// As printed for a terminal: no control character but tab.
+std::string Shown(const std::string& gbk) { return Printable(U(gbk)); }
 
 std::string Json(const std::string& gbk) {
   std::string out = "\"";
@@ -26,15 +30,15 @@ std::string Json(const std::string& gbk) {
 }  // namespace
 
 void PrintUninstallLog(const UninstallData& data, std::ostream& out) {
-  out << "product: " << U(data.Header.ProductName) << "  guid " << U(data.Header.ProductGuid) << "\n";
+  out << "product: " << Shown(data.Header.ProductName) << "  guid " << Shown(data.Header.ProductGuid) << "\n";
   out << "files and folders (" << data.FileEntries.size() << "):\n";
   for (const TUNS_FILE_DATA& entry : data.FileEntries)
-    out << "  " << (entry.Kind == kUnsFolder ? "folder " : "file   ") << U(entry.Path)
+    out << "  " << (entry.Kind == kUnsFolder ? "folder " : "file   ") << Shown(entry.Path)
         << (entry.Flags ? "  [" + FlagNames(entry.Flags) + "]" : "") << "\n";
   out << "registry entries (" << data.RegistryEntries.size() << "):\n";
   for (const TUNS_REG_DATA& entry : data.RegistryEntries)
-    out << "  " << U(entry.KeyPath) << "  " << (entry.ValueName.empty() ? "(key)" : U(entry.ValueName)) << "\n";
-  if (!data.LanguageText.empty()) out << "language text: " << U(data.LanguageText) << "\n";
+    out << "  " << Shown(entry.KeyPath) << "  " << (entry.ValueName.empty() ? "(key)" : Shown(entry.ValueName)) << "\n";
+  if (!data.LanguageText.empty()) out << "language text: " << Shown(data.LanguageText) << "\n";
 }
 
 void PrintUninstallLogJson(const UninstallData& data, std::ostream& out) {

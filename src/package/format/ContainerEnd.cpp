@@ -3,23 +3,10 @@
 #include <string>
 
 #include "package/format/PackageTrailer.h"
+#include "package/format/PeImage.h"
 
 namespace anz {
 namespace {
-
-std::uint32_t ReadU32(const ByteSource& file, std::uint64_t at) {
-  std::uint8_t b[4];
-  file.ReadAt(at, b, 4);
-  return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
-}
-
-std::uint16_t ReadU16(const ByteSource& file, std::uint64_t at) {
-  std::uint8_t b[2];
-  file.ReadAt(at, b, 2);
-  return static_cast<std::uint16_t>(b[0] | b[1] << 8);
-}
-
-constexpr int kSecurityDirectory = 4;
 
 std::string TableText(const CertificateTable& table) {
   return "the certificate table (offset " + std::to_string(table.Offset) + ", " + std::to_string(table.Size) +
@@ -38,20 +25,41 @@ bool TrailerEndsHeaderBlock(const ByteSource& file, std::uint64_t at) {
 }  // namespace
 
 CertificateTable FindCertificateTable(const ByteSource& file) {
-  if (!file.Contains(0, 64) || ReadU16(file, 0) != 0x5A4D) return {};  // "MZ"
-  const std::uint64_t header = ReadU32(file, 0x3C);
-  if (!file.Contains(header, 24 + 2) || ReadU32(file, header) != 0x00004550) return {};  // "PE\0\0"
-  const std::uint16_t optionalSize = ReadU16(file, header + 20);
-  const std::uint64_t optional = header + 24;
-  const std::uint16_t magic = ReadU16(file, optional);
-  if (magic != 0x10B && magic != 0x20B) return {};
-  const std::uint64_t countAt = optional + (magic == 0x20B ? 108 : 92);
-  const std::uint64_t directories = countAt + 4;
-  const std::uint64_t entry = directories + 8 * kSecurityDirectory;
-  if (entry + 8 > optional + optionalSize || !file.Contains(entry, 8)) return {};
-  if (ReadU32(file, countAt) <= kSecurityDirectory) return {};
-  return {ReadU32(file, entry), ReadU32(file, entry + 4)};
+  const std::optional<PeImage> pe = ReadPeHeaders(file);
+  if (!pe) return {};
+  const PeDirectory table = pe->Directory(kPeCertificateDirectory);
+  return {table.Address, table.Size};  // a file offset, unlike the other directories
 }
+
+namespace {
+
+// Where the trailer before a certificate table ends, or 0 when no trailer
+// ends at the table nor up to 7 zero bytes before it.
+std::uint64_t TrailerEndBefore(const ByteSource& file, const CertificateTable& table) {
+  for (std::uint32_t padding = 0; padding <= kMaxSignaturePadding; ++padding) {
+    if (table.Offset < PackageTrailer::kSize + padding) break;
+    if (padding > 0) {
+      std::uint8_t pad = 0;
+      file.ReadAt(table.Offset - padding, &pad, 1);
+      if (pad != 0) break;  // the padding is zero bytes, and every longer run holds this one
+    }
+    const std::uint64_t end = table.Offset - padding;
+    if (TrailerEndsHeaderBlock(file, end - PackageTrailer::kSize)) return end;
+  }
+  return 0;
+}
+
+bool TableEndsFile(const ByteSource& file, const CertificateTable& table) {
+  return std::uint64_t(table.Offset) + table.Size == file.Size() && table.Size >= 8;
+}
+
+std::uint32_t MarkerAt(const ByteSource& file, std::uint64_t trailerEnd) {
+  std::uint8_t raw[PackageTrailer::kSize];
+  file.ReadAt(trailerEnd - PackageTrailer::kSize, raw, PackageTrailer::kSize);
+  return PackageTrailer::Load(raw).PackageMarker;
+}
+
+}  // namespace
 
 std::uint64_t ContainerEnd(const ByteSource& file) {
   const CertificateTable table = FindCertificateTable(file);
@@ -63,18 +71,21 @@ std::uint64_t ContainerEnd(const ByteSource& file) {
   if (tableEnd < size)
     Raise(FormatError("package: " + TableText(table) + " ends before the end of" + fileText));
   if (table.Size < 8) Raise(FormatError("package: " + TableText(table) + " is smaller than its 8-byte head"));
-  for (std::uint32_t padding = 0; padding <= kMaxSignaturePadding; ++padding) {
-    if (table.Offset < PackageTrailer::kSize + padding) break;
-    if (padding > 0) {
-      std::uint8_t pad = 0;
-      file.ReadAt(table.Offset - padding, &pad, 1);
-      if (pad != 0) break;  // the padding is zero bytes, and every longer run holds this one
-    }
-    const std::uint64_t end = table.Offset - padding;
-    if (TrailerEndsHeaderBlock(file, end - PackageTrailer::kSize)) return end;
-  }
+  if (const std::uint64_t end = TrailerEndBefore(file, table)) return end;
   Raise(FormatError("package: no package trailer ends where " + TableText(table) +
                     " begins, nor up to 7 zero bytes before it"));
+}
+
+bool CarriesPackage(const ByteSource& file) {
+  const CertificateTable table = FindCertificateTable(file);
+  std::uint64_t end = file.Size();
+  if (table.Present()) {
+    if (!TableEndsFile(file, table)) return false;
+    end = TrailerEndBefore(file, table);
+  } else if (end < PackageTrailer::kSize || !TrailerEndsHeaderBlock(file, end - PackageTrailer::kSize)) {
+    return false;
+  }
+  return end != 0 && MarkerAt(file, end) != 0;
 }
 
 void ProgramContainer::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const {

@@ -14,7 +14,8 @@ namespace anz {
 
 // The certificate table entry of a PE program (data directory 4: a file
 // offset and a size). Both zero when the file is no PE program, has too few
-// data directories, or is not signed.
+// data directories, or is not signed. FindCertificateTable throws
+// FormatError when the program's headers are damaged (ReadPeHeaders).
 struct CertificateTable {
   std::uint32_t Offset = 0;
   std::uint32_t Size = 0;
@@ -36,6 +37,14 @@ inline constexpr std::uint32_t kMaxSignaturePadding = 7;
 // table points inside the package or over its trailer, or the padding is not
 // zero bytes).
 std::uint64_t ContainerEnd(const ByteSource& file);
+
+// True when the program carries a package of its own: a trailer with a
+// non-zero marker whose header block ends where the trailer begins, at the
+// end of the file or, once signed, before the certificate table. A bare
+// setup program (the one a media folder holds) carries none. Never throws
+// for a file that is too short or whose table is out of place: that is
+// just no package.
+bool CarriesPackage(const ByteSource& file);
 
 // A program file seen as its container: the bytes up to ContainerEnd.
 class ProgramContainer : public ByteSource {

@@ -1,0 +1,28 @@
+// A new folder for a run's own files in a shared temporary folder (Setup.exe's
+// run folder, the uninstaller's copy). Another user, or unelevated code of
+// the same user, must not be able to swap the files an elevated process
+// writes there and then loads or starts.
+#pragma once
+
+#ifdef _WIN32
+namespace anz {
+
+// True when the process's token is elevated; false before Windows 6 (no
+// such thing) and when it cannot be read.
+bool ProcessIsElevated();
+
+// Creates `path`, which must not exist yet (an existing file, folder or link
+// of that name fails with ERROR_ALREADY_EXISTS). With `ownRights` the
+// folder gets rights of its own instead of the inherited ones: full control
+// for administrators and SYSTEM, nothing for anyone else. False, with the
+// system's error in GetLastError, on failure.
+bool MakeNewFolder(const wchar_t* path, bool ownRights);
+// The same with own rights when the process runs elevated (or as SYSTEM).
+inline bool MakeRunFolder(const wchar_t* path) { return MakeNewFolder(path, ProcessIsElevated()); }
+
+// The rights MakeNewFolder gives the folder of an elevated process, in the
+// security descriptor language.
+inline constexpr wchar_t kElevatedFolderRights[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+
+}  // namespace anz
+#endif

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Setup.exe among files it did not bring, under Wine:
+#  1. a "_Setup.dat" and "Data\" volumes of another product planted beside a
+#     setup that carries its own package (appended, appended and signed,
+#     resource form): the setup installs its own product and nothing of the
+#     other; a bare Setup.exe beside the same files installs that media
+#     package, as it should;
+#  2. a signed media setup carries the SHA-256 of "_Setup.dat" and of each
+#     volume: unchanged it installs; one changed byte in a volume or in
+#     "_Setup.dat" is a damaged package (exit code 2, nothing installed).
+#     The bytes changed are ones nothing else checks (stored data, a
+#     reserved trailer field): an unsigned media folder, which carries no
+#     digests, installs the changed file as before.
+#   hostile.sh BIN_DIR SCRIPTS_DIR WORK_DIR [NATIVE_BIN_DIR]
+BIN=$(realpath "$1") SCRIPTS=$(realpath "$2") WORK=$(realpath -m "$3")
+NATIVE=${4:-$BIN/../../native/bin}
+source "$(dirname "$0")/lib.sh"
+
+rm -rf "$WORK" && mkdir -p "$WORK/src" "$WORK/cert" "$WORK/home"
+prefix=$WORK/win7
+trap 'WINEPREFIX=$prefix /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true' EXIT
+export HOME=$WORK/home
+export DISPLAY=${DISPLAY:-:${ANZ_XVFB_DISPLAY:-77}}
+"$SCRIPTS/xvfb-start" "$DISPLAY"
+fresh_prefix "$BIN/../wine/win7" "$prefix"
+
+# A throwaway code-signing certificate; its key goes into the PKCS#12 file only.
+cert=$WORK/cert
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$cert/key.pem" -out "$cert/cert.pem" -days 2 \
+  -subj "/CN=Anz Hostile Signer" -addext extendedKeyUsage=codeSigning 2>"$cert/openssl.log"
+printf 'h-%s' "$RANDOM$RANDOM" >"$cert/password"
+openssl pkcs12 -export -inkey "$cert/key.pem" -in "$cert/cert.pem" -out "$cert/cert.p12" \
+  -passout "file:$cert/password"
+rm "$cert/key.pem"
+SIGN=(--sign "$cert/cert.p12" --sign-password-file "$cert/password" --sign-name "Anz Hostile")
+
+src=$WORK/src
+head -c 300000 /dev/urandom >"$src/own.bin"
+head -c 300000 /dev/urandom >"$src/foreign.bin"
+
+manifest() {  # product-name file [compression] -> the manifest's path
+  local file="$WORK/$1.toml"
+  cat >"$file" <<TOML
+[product]
+name = "$1"
+version = "1.0"
+
+[build]
+compression = ${3:-1}
+
+[page.install_folder]
+default = 'C:\\anz-hostile\\%产品名称%'
+
+[[files]]
+source = "src/$2"
+dest = '操作系统\\默认安装文件夹'
+TOML
+  echo "$file"
+}
+
+build() {  # product file output args...
+  local product=$1 file=$2 output=$3
+  shift 3
+  "$NATIVE/setup-build" "$(manifest "$product" "$file" "${COMPRESSION:-1}")" -o "$output" --stub "$BIN/Setup.exe" \
+    --helpers "$BIN" "$@" >"$WORK/build.log" 2>&1 || { cat "$WORK/build.log"; fail "setup-build $product $*"; }
+}
+
+target() { echo "$prefix/drive_c/anz-hostile/$1"; }
+
+# Silent: no window, and a failure is the exit code alone.
+install() {  # program -> Setup.exe's exit code
+  local rc=0
+  ANZ_WINEPREFIX=$prefix timeout 180 "$SCRIPTS/wine-run" "$1" /S >/dev/null 2>>"$WORK/wine.log" || rc=$?
+  for _ in $(seq 600); do prefix_runs "$prefix" 'Setup\.exe' || break; sleep 0.1; done
+  return $rc
+}
+
+# The other product's media package, to be planted.
+build "外来" foreign.bin "$WORK/foreign" --volume-size 100000
+[ -f "$WORK/foreign/Data/_0002.dat" ] || fail "the planted media package has fewer than two volumes"
+
+# 1. Own packages with the other one's files beside them.
+build "本品" own.bin "$WORK/appended.exe"
+build "本品" own.bin "$WORK/signed.exe" "${SIGN[@]}"
+build "本品" own.bin "$WORK/resource.exe" --form resource
+for form in appended signed resource bare; do
+  folder=$WORK/run-$form
+  mkdir -p "$folder"
+  cp -r "$WORK/foreign/_Setup.dat" "$WORK/foreign/Data" "$folder/"
+  if [ $form = bare ]; then cp "$BIN/Setup.exe" "$folder/Setup.exe"; else cp "$WORK/$form.exe" "$folder/Setup.exe"; fi
+  rm -rf "$(target 本品)" "$(target 外来)"
+  rc=0
+  install "$folder/Setup.exe" || rc=$?
+  expect_eq "$form: Setup.exe exit code" 0 "$rc"
+  if [ $form = bare ]; then
+    cmp -s "$src/foreign.bin" "$(target 外来)/foreign.bin" || fail "bare: the media package beside it was not installed"
+  else
+    cmp -s "$src/own.bin" "$(target 本品)/own.bin" || fail "$form: its own product was not installed"
+    [ ! -e "$(target 外来)" ] || fail "$form: the planted package was installed"
+  fi
+done
+
+# 2. A signed media setup vouches for its files. Stored data: a changed byte
+# decodes as well as the right one.
+COMPRESSION=0 build "介质" own.bin "$WORK/signed-media" --volume-size 100000 "${SIGN[@]}"
+COMPRESSION=0 build "介质" own.bin "$WORK/unsigned-media" --volume-size 100000
+[ -f "$WORK/signed-media/Data/_0002.dat" ] || fail "the signed media package has fewer than two volumes"
+flip() {  # file offset
+  printf "$(printf '\\x%02x' $(( $(od -An -tu1 -j "$2" -N1 "$1") ^ 0x20 )))" |
+    dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+for case in unchanged volume1 volume2 setupdat unsigned; do
+  folder=$WORK/media-$case
+  rm -rf "$folder" "$(target 介质)"
+  if [ $case = unsigned ]; then cp -r "$WORK/unsigned-media" "$folder"; else cp -r "$WORK/signed-media" "$folder"; fi
+  case $case in
+    volume1 | unsigned) flip "$folder/Data/_0001.dat" 5000 ;;
+    volume2) flip "$folder/Data/_0002.dat" 5000 ;;
+    # A reserved dword of the trailer, which nothing reads.
+    setupdat) flip "$folder/_Setup.dat" $(( $(stat -c %s "$folder/_Setup.dat") - 92 )) ;;
+  esac
+  rc=0
+  install "$folder/Setup.exe" || rc=$?
+  case $case in
+    unchanged)
+      expect_eq "signed media: exit code" 0 "$rc"
+      cmp -s "$src/own.bin" "$(target 介质)/own.bin" || fail "signed media: not installed" ;;
+    unsigned)
+      expect_eq "unsigned media with a changed byte: exit code (nothing checks it)" 0 "$rc"
+      [ -f "$(target 介质)/own.bin" ] && ! cmp -s "$src/own.bin" "$(target 介质)/own.bin" ||
+        fail "unsigned media: the changed byte did not reach the installed file (the test changes nothing?)" ;;
+    *)
+      expect_eq "signed media, one byte changed in $case: exit code" 2 "$rc"
+      [ ! -e "$(target 介质)/own.bin" ] || fail "signed media, $case changed: the file was installed" ;;
+  esac
+done
+finish

@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""`setup-inspect manifest` against the package manager's own installer schemas.
+
+Builds the examples, a setup with a Chinese product name and one whose texts
+are hostile (quotes, newlines, escape sequences, a version with slashes, a
+publisher too long for the schema), one per install scope (user, and either
+with its two entries), prints each one's manifest with --url and
+validates it against both schemas in data/winget/. Without --url the manifest
+lacks only InstallerUrl, and stderr says so; a media folder lacks only
+InstallerSha256; an address that is no http(s) URL is refused.
+
+Usage: manifest_schema_test.py SETUP_BUILD SETUP_INSPECT EXAMPLES_DIR
+"""
+import json
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+import yaml
+
+HERE = pathlib.Path(__file__).resolve().parent
+SCHEMAS = {
+    version: json.loads((HERE / "data" / "winget" / f"manifest.installer.{version}.json").read_text())
+    for version in ("1.6.0", "1.10.0")
+}
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL", message)
+
+
+def schema_errors(text):
+    document = yaml.safe_load(text)
+    errors = {}
+    for version, schema in SCHEMAS.items():
+        validator = jsonschema.validators.validator_for(schema)(schema)
+        errors[version] = sorted(e.message for e in validator.iter_errors(document))
+    return document, errors
+
+
+def run(*args, expect=0):
+    result = subprocess.run([str(a) for a in args], capture_output=True, text=True)
+    check(result.returncode == expect,
+          f"{' '.join(map(str, args))}: exit {result.returncode}, expected {expect}\n{result.stderr}")
+    return result
+
+
+def tiny_program():
+    """A PE32 program of one section and no resources: enough for the
+    builder to give it an icon, as the demo asks."""
+    import struct
+    b = bytearray(0x400)
+    b[0:2] = b"MZ"
+    struct.pack_into("<I", b, 0x3C, 0x40)
+    struct.pack_into("<IHHIIIHH", b, 0x40, 0x4550, 0x14C, 1, 0, 0, 0, 224, 0x102)
+    optional = 0x40 + 24
+    struct.pack_into("<H", b, optional, 0x10B)
+    struct.pack_into("<II", b, optional + 32, 0x1000, 0x200)  # section and file alignment
+    struct.pack_into("<II", b, optional + 56, 0x2000, 0x200)  # size of image, size of headers
+    struct.pack_into("<I", b, optional + 92, 16)  # data directories
+    section = optional + 224
+    b[section:section + 5] = b".text"
+    struct.pack_into("<IIII", b, section + 8, 0x200, 0x1000, 0x200, 0x200)
+    return bytes(b)
+
+
+def main():
+    build, inspect, examples = (pathlib.Path(a) for a in sys.argv[1:4])
+    with tempfile.TemporaryDirectory(prefix="anz-schema-") as work:
+        work = pathlib.Path(work)
+        runtime = work / "runtime"
+        runtime.mkdir()
+        for name in ("Setup.exe", "Uninstall.exe"):
+            (runtime / name).write_bytes(tiny_program())
+        for name in ("unpack.dll", "codec.dll", "music.dll"):
+            (runtime / name).write_bytes(b"MZ " + name.encode())
+        own = ["--stub", runtime / "Setup.exe", "--helpers", runtime, "--uninstaller", runtime / "Uninstall.exe"]
+
+        chinese = work / "chinese"
+        chinese.mkdir()
+        (chinese / "a.txt").write_text("a")
+        (chinese / "setup.toml").write_text(
+            '[product]\nname = "记事本　专业版"\nversion = "3.2"\nauthor = "北京安装软件有限公司"\n'
+            "[uninstaller]\nenabled = true\nname = '卸载 %产品名称%'\nfolder = '操作系统\\默认安装文件夹'\n"
+            "[build]\nblock_size = 16384\n"
+            "[[files]]\nsource = \"a.txt\"\ndest = '操作系统\\默认安装文件夹'\n", encoding="utf-8")
+        hostile = work / "hostile"
+        hostile.mkdir()
+        (hostile / "a.txt").write_text("a")
+        (hostile / "setup.toml").write_text(
+            '[product]\nname = "A \\"quoted\\": name\\n# Installers: []\\u001b[2J"\nversion = "1.0/beta:2 \\\\ x"\n'
+            'author = "' + "发行者" * 100 + '"\n'
+            "[uninstaller]\nenabled = true\nname = 'x'\nfolder = '操作系统\\默认安装文件夹'\n"
+            "[[files]]\nsource = \"a.txt\"\ndest = '操作系统\\默认安装文件夹'\n", encoding="utf-8")
+
+        scoped = []
+        for scope in ("user", "either", "machine"):
+            folder = work / f"scope-{scope}"
+            folder.mkdir()
+            (folder / "a.txt").write_text("a")
+            (folder / "setup.toml").write_text(
+                f'[product]\nname = "范围 {scope}"\nversion = "1.0"\nauthor = "Anzhuang"\n[build]\nscope = "{scope}"\n'
+                "[uninstaller]\nenabled = true\nname = 'x'\nfolder = '操作系统\\默认安装文件夹'\n"
+                "[[files]]\nsource = \"a.txt\"\ndest = '操作系统\\默认安装文件夹'\n", encoding="utf-8")
+            scoped.append(folder / "setup.toml")
+
+        setups = {}
+        for manifest in sorted(examples.glob("*/setup.toml")) + [chinese / "setup.toml", hostile / "setup.toml"] + scoped:
+            name = manifest.parent.name
+            setups[name] = work / f"{name} setup.exe"
+            run(build, manifest, "-o", setups[name], *own)
+
+        for name, setup in setups.items():
+            url = f"https://example.com/downloads/{name}%20setup.exe"
+            result = run(inspect, "manifest", setup, "--url", url)
+            document, errors = schema_errors(result.stdout)
+            for version, messages in errors.items():
+                check(messages == [], f"{name}: schema {version}: {messages}\n{result.stdout}")
+            check(result.stderr == "", f"{name}: stderr with --url: {result.stderr}")
+            installers = document.get("Installers") or [{}]
+            check(installers[0].get("InstallerUrl") == url, f"{name}: InstallerUrl {installers[0].get('InstallerUrl')}")
+            check(all(c["ReturnResponse"] != "installFailed" for c in document["ExpectedReturnCodes"]),
+                  f"{name}: installFailed is no word of the schema")
+            check({"InstallerReturnCode": 1618, "ReturnResponse": "installInProgress"} in document["ExpectedReturnCodes"],
+                  f"{name}: 1618 (another run of the product) is not declared installInProgress")
+
+            bare = run(inspect, "manifest", setup)
+            _, errors = schema_errors(bare.stdout)
+            for version, messages in errors.items():
+                # once per installer entry: a setup of both scopes has two
+                check(messages and set(messages) == {"'InstallerUrl' is a required property"},
+                      f"{name}: schema {version} without --url: {messages}")
+            check("not complete" in bare.stderr and "InstallerUrl" in bare.stderr and "--url" in bare.stderr,
+                  f"{name}: stderr without --url: {bare.stderr!r}")
+
+        # The hostile texts arrive as they were, as values, and add no key.
+        document, _ = schema_errors(run(inspect, "manifest", setups["hostile"], "--url", "https://x.test/a").stdout)
+        entry = document["AppsAndFeaturesEntries"][0]
+        check(entry["DisplayName"] == 'A "quoted": name\n# Installers: []\x1b[2J1.0/beta:2 \\ x',
+              f"hostile DisplayName {entry['DisplayName']!r}")
+        check(len(entry["Publisher"]) == 256, f"hostile Publisher cut to {len(entry['Publisher'])} characters")
+        check(document["PackageVersion"] == "1.0beta2  x", f"hostile PackageVersion {document['PackageVersion']!r}")
+        check(len(document["Installers"]) == 1, f"hostile Installers {document['Installers']!r}")
+        chinese_document, _ = schema_errors(run(inspect, "manifest", setups["chinese"], "--url", "https://x.test/a").stdout)
+        check(chinese_document["PackageIdentifier"] == "北京安装软件有限公司.记事本专业版",
+              f"chinese PackageIdentifier {chinese_document['PackageIdentifier']!r}")
+
+        # One installer entry per scope the setup supports: the only scope
+        # without a switch, both with the switch that selects each; no
+        # elevation stated for the user's.
+        expected = {
+            "scope-user": [("user", "/S", None)],
+            "scope-machine": [("machine", "/S", "elevatesSelf")],
+            "scope-either": [("machine", "/S /ALLUSERS", "elevatesSelf"), ("user", "/S /CURRENTUSER", None)],
+            "demo": [("machine", "/S", "elevatesSelf")],
+        }
+        for name, entries in expected.items():
+            document, _ = schema_errors(run(inspect, "manifest", setups[name], "--url", "https://x.test/a").stdout)
+            got = [(i.get("Scope"), i["InstallerSwitches"]["Silent"], i.get("ElevationRequirement"))
+                   for i in document["Installers"]]
+            check(got == entries, f"{name}: installer entries {got}, expected {entries}")
+            for installer in document["Installers"]:
+                check(installer.get("InstallerUrl") == "https://x.test/a", f"{name}: an entry without the URL")
+
+        # A media folder has no single file to hash.
+        media = work / "media"
+        run(build, chinese / "setup.toml", "-o", media, "--volume-size", "65536", *own)
+        result = run(inspect, "manifest", media / "Setup.exe", "--url", "https://x.test/a")
+        _, errors = schema_errors(result.stdout)
+        for version, messages in errors.items():
+            check(messages == ["'InstallerSha256' is a required property"], f"media: schema {version}: {messages}")
+        check("InstallerSha256" in result.stderr, f"media: stderr {result.stderr!r}")
+
+        for url in ("ftp://example.com/a.exe", "https://", "https://example.com/a\nb", "example.com/a.exe"):
+            result = run(inspect, "manifest", setups["chinese"], "--url", url, expect=2)
+            check("--url" in result.stderr and result.stdout == "", f"{url!r}: {result.stderr!r} {result.stdout!r}")
+
+    print(f"{len(failures)} failure(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
