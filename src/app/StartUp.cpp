@@ -12,10 +12,16 @@
 #include "engine/ProcessLauncher.h"
 #include "package/PackageStreams.h"
 #include "package/TempFileList.h"
+#include "base/LogHeader.h"
 #include "base/LogLine.h"
+#include "base/RunLockName.h"
 #include "base/NewFolder.h"
 #include "platform/InstallLog.h"
 #include "platform/Prompts.h"
+#include "platform/RunLock.h"
+#include "platform/ProductRoot.h"
+#include "engine/InstallScope.h"
+#include "config/SettingNames.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
 #include "text/WideUtf8.h"
@@ -38,6 +44,7 @@ struct RunStage {
   std::unique_ptr<TInstallWizard>* Wizard = nullptr;  // once it exists
   bool Loading = false;      // the package is being loaded or installed
   bool WizardShows = false;  // the wizard host is on the screen
+  const RunSwitches* Peeking = nullptr;  // the package is read before the log is opened
 };
 RunStage stage;
 
@@ -116,6 +123,81 @@ bool AcceptInstallFolder(const RunSwitches& switches, std::string& folder) {
   return false;
 }
 
+// The log's first lines: which setup, how it was started, on what Windows,
+// with which rights.
+void LogRunHeader(const OSVERSIONINFOA& version, bool versionRead) {
+  RunFacts facts;
+  facts.Program = "Setup " ANZ_VERSION;
+  facts.Path = WideToGbk(ModulePathWide());
+  facts.CommandLine = WideToGbk(GetCommandLineW());
+  if (versionRead) {
+    facts.WindowsMajor = version.dwMajorVersion;
+    facts.WindowsMinor = version.dwMinorVersion;
+    facts.WindowsBuild = version.dwBuildNumber;
+    facts.ServicePack = version.szCSDVersion;
+    facts.Elevated = version.dwMajorVersion >= 6 ? ProcessIsElevated() : -1;
+  }
+  for (const std::string& line : RunHeaderLines(facts)) LogAction(line);
+}
+
+// Once the configuration is read, before anything is extracted or shown:
+// the log asked for without a name is named after the product, and the
+// product's lock is taken (one run of a product at a time). Returns 0 to go
+// on, or the exit code the run ends with.
+int OnProductKnown(const TCompileInfo& config, const RunSwitches& switches) {
+  MessageCaption = config.GetProductName();
+  unsigned long error = 0;
+  if (LogLinesHeld() && !OpenNumberedInstallLog(MessageCaption, error)) {
+    ReportFailure(WithSystemError("cannot create the log file in the temporary folder", error));
+    return kExitFailure;
+  }
+  // For whom it installs; a per-user package from elsewhere that holds what
+  // needs the machine is refused before anything is installed.
+  InstallScope scope;
+  std::string problem = ChooseInstallScope(ScopeSetting(config), switches.AllUsers, switches.CurrentUser, scope);
+  if (problem.empty() && scope == InstallScope::User) problem = UserScopeProblems(config);
+  if (!problem.empty()) {
+    ReportFailure(FailureMessage(problem));
+    return kExitFailure;
+  }
+  SetPerUserInstall(scope == InstallScope::User);
+  if (TakeRunLock(config.ProductGuid(), MessageCaption)) return 0;
+  if (!gUnattended) ShowWarning(AnotherRunMessage(MessageCaption));
+  return kExitAnotherRun;
+}
+
+// The log /LOG asks for, with its header; false (reported) when it cannot
+// be created.
+bool OpenAskedLog(const RunSwitches& switches) {
+  if (switches.HasLogFile && switches.LogFile.empty()) {
+    const std::string program = FileNameOf(WideToGbk(ModulePathWide()));
+    HoldLogLines(program.substr(0, program.rfind('.')), "Setup");
+  } else if (switches.HasLogFile) {
+    unsigned long error = 0;
+    if (!OpenInstallLog(Utf8ToWide(switches.LogFile), error)) {
+      ReportFailure(WithSystemError("cannot create the log file " + WideToGbk(Utf8ToWide(switches.LogFile)), error));
+      return false;
+    }
+  }
+  OSVERSIONINFOA version;
+  const bool versionRead = ReadOSVersion(version);
+  LogRunHeader(version, versionRead);
+  return true;
+}
+
+// Before loading: whether the package installs for the current user here
+// (its scope setting and the switches), which needs no elevation and no
+// elevated copy. A package that cannot be read ends the run here with its
+// error, as loading it would.
+bool PeeksPerUser(const RunSwitches& switches) {
+  const TCustomInstallWizard reader;
+  InstallScope scope;
+  StageEntry<const RunSwitches*> peeking(stage.Peeking, &switches);
+  const std::string setting = reader.PeekSetting(setting::kCompile, setting::kInstallScope);
+  return ChooseInstallScope(setting, switches.AllUsers, switches.CurrentUser, scope).empty() &&
+         scope == InstallScope::User;
+}
+
 // Steps 5 to 15 of the main routine, once the wizard exists and this process
 // is the one that installs. Returns the exit code.
 int LoadAndInstall(TInstallWizard& wizard, const RunSwitches& switches, const std::string& installFolder) {
@@ -129,8 +211,14 @@ int LoadAndInstall(TInstallWizard& wizard, const RunSwitches& switches, const st
   TfrmLoading loading(wizard, wizard.Language());
   LoadingCallbacks callbacks{wizard, loading, switches.Unattended()};
   LogAction("package: " + Paths().ExePath);
+  int stopCode = 0;
+  wizard.SetConfigCheck([&] {
+    stopCode = OnProductKnown(wizard.CompileInfo(), switches);
+    return stopCode == 0;
+  });
   wizard.LoadPackage([&] { callbacks.OnChooseLanguage(); }, [&] { callbacks.OnShowLoading(); },
                      [&] { callbacks.OnCloseLoading(); });
+  if (stopCode != 0) return stopCode;
   wizard.RecoverKilledRun();
   TfrmBackground background(wizard.CompileInfo());
   MessageCaption = wizard.CompileInfo().GetProductName();
@@ -143,7 +231,11 @@ int LoadAndInstall(TInstallWizard& wizard, const RunSwitches& switches, const st
     LogAction("the package holds nothing to install");
     return kExitDone;
   }
-  LogAction("install folder: " + wizard.Parms().InstallFolder);
+  const TCompileInfo& config = wizard.CompileInfo();
+  for (const std::string& line : ProductHeaderLines({config.GetProductName(), config.GetProductVersion(),
+                                                     config.ProductGuid(), PerUserInstall() ? "user" : "machine",
+                                                     wizard.Parms().InstallFolder}))
+    LogAction(line);
   if (switches.Passive || (!switches.Silent && wizard.HasWizardPages())) {
     if (!RunWizard(wizard, switches.Passive)) return kExitFailure;
   } else {
@@ -211,36 +303,32 @@ int RunSetup(RunSwitches switches) {
   if (switches.Help) return ShowSwitchHelp();
   // The child may start in another folder (an elevated one in the system
   // folder): a relative log path is made whole here.
-  if (switches.HasLogFile) switches.LogFile = WideToUtf8(FullPathOf(Utf8ToWide(switches.LogFile)));
-  if (NeedsElevationRelaunch(versionRead, version.dwMajorVersion, switches)) {
+  if (!switches.LogFile.empty()) switches.LogFile = WideToUtf8(FullPathOf(Utf8ToWide(switches.LogFile)));
+  gUnattended = switches.Unattended();
+  if (gUnattended) SetCurrentPrompt(&gUnattendedPrompt);
+  Paths().ExePath = ModulePath();
+  Paths().ExeFolder = FolderOf(Paths().ExePath) + "\\";
+  if (NeedsElevationRelaunch(versionRead, version.dwMajorVersion, switches) && !PeeksPerUser(switches)) {
     std::uint32_t code = 0;
     unsigned long error = 0;
     const RelaunchResult result = RelaunchSelfAndWait(Utf8ToWide(RelaunchParameters(switches)), code, error);
     return RelaunchExitCode(result, code);
   }
-  gUnattended = switches.Unattended();
-  if (gUnattended) SetCurrentPrompt(&gUnattendedPrompt);
-  if (switches.HasLogFile) {
-    unsigned long error = 0;
-    if (!OpenInstallLog(Utf8ToWide(switches.LogFile), error)) {
-      ReportFailure(WithSystemError("cannot create the log file " + WideToGbk(Utf8ToWide(switches.LogFile)), error));
-      return kExitFailure;
-    }
-  }
-  LogAction("Setup " + WideToGbk(ModulePathWide()) + " " + WideToGbk(Utf8ToWide(PassedOnSwitches(switches))));
+  if (!OpenAskedLog(switches)) return kExitFailure;
   std::string installFolder;
   if (switches.HasInstallFolder && !AcceptInstallFolder(switches, installFolder)) return kExitFailure;
-
-  Paths().ExePath = ModulePath();
-  Paths().ExeFolder = FolderOf(Paths().ExePath) + "\\";
 
   auto wizard = std::make_unique<TInstallWizard>();
   StageEntry<std::unique_ptr<TInstallWizard>*> owner(stage.Wizard, &wizard);
   if (wizard->HasMediaPackage() && !wizard->ReadMediaFolder()) {
     // The copy writes the log: this process lets go of the file.
     LogAction("media: the copy in the temporary folder installs");
+    SetPerUserInstall(PeeksPerUser(switches));
     CloseInstallLog();
-    return wizard->RelaunchFromTemp(Utf8ToWide(PassedOnSwitches(switches)), switches.Relaunched || ProcessIsElevated());
+    // Installed for the current user, the copy is made and started here,
+    // without elevation.
+    return wizard->RelaunchFromTemp(Utf8ToWide(PassedOnSwitches(switches)),
+                                    switches.Relaunched || ProcessIsElevated() || PerUserInstall());
   }
   StageEntry<bool> loading(stage.Loading, true);
 #if defined(__cpp_exceptions)
@@ -297,6 +385,9 @@ void EndOnError(const Error& error) {
     if (failures == 2) DeleteWhatTheRunLeaves();
     ExitProcess(2);
   }
+  // A package too damaged to read before the relaunch: its error goes to
+  // the log that was asked for all the same.
+  if (stage.Peeking) OpenAskedLog(*stage.Peeking);
   StopFormHandlers();
   OutputFile::CloseAll();
   DiscardUnfinishedFile();

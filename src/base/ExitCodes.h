@@ -10,6 +10,7 @@ constexpr int kExitDone = 0;
 constexpr int kExitCancelled = 1;         // the user cancelled, or refused elevation
 constexpr int kExitFailure = 2;           // an error: damaged package, failed write, bad switch, ...
 constexpr int kExitIncomplete = 4;        // Uninstall.exe: some items could not be removed
+constexpr int kExitAnotherRun = 1618;    // another run of the same product is under way: nothing done
 constexpr int kExitRestartStarted = 1641; // done, and the restart has begun
 constexpr int kExitRestartNeeded = 3010;  // done; a restart finishes it (a file replaced at the next start)
 

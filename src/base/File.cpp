@@ -1,5 +1,7 @@
 #include "base/File.h"
 
+#include "base/LogLine.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -56,9 +58,9 @@ bool OpenHandle(const std::string& path, int flags, std::intptr_t& handle, unsig
 }  // namespace
 
 FileError::FileError(const std::string& action, const std::string& path, unsigned long code)
-    : Error("cannot " + action + " " + path +
-            (code ? " (error " + std::to_string(code) + ")"
-                  : action == "read" ? std::string(": the file ends early") : std::string())),
+    : Error(code ? WithSystemError("cannot " + action + " " + path, code)
+                 : "cannot " + action + " " + path +
+                       (action == "read" ? std::string(": the file ends early") : std::string())),
       path_(path),
       code_(code) {}
 

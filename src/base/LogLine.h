@@ -17,7 +17,9 @@ struct LogTime {
 // line; a run of them becomes one.
 std::string FormatLogLine(const LogTime& time, std::string_view text);
 
-// The text of a failed system call: "what (system error N)".
+// The text of a failed system call: "what (system error N: the system's
+// text for N)"; on Windows the text is the system's own (in its language),
+// elsewhere left out.
 std::string WithSystemError(std::string_view what, unsigned long code);
 
 }  // namespace anz

@@ -104,8 +104,15 @@ RunSwitches ParseRunSwitches(std::string_view line) {
       switches.Passive = true;
     } else if (IsSwitch(token, "NORESTART")) {
       switches.NoRestart = true;
+    } else if (IsSwitch(token, "ALLUSERS")) {
+      switches.AllUsers = true;
+    } else if (IsSwitch(token, "CURRENTUSER")) {
+      switches.CurrentUser = true;
     } else if (IsSwitch(token, "?")) {
       switches.Help = true;
+    } else if (IsSwitch(token, "LOG")) {
+      switches.HasLogFile = true;
+      switches.LogFile.clear();
     } else if (SwitchValue(token, "LOG", value)) {
       switches.HasLogFile = true;
       switches.LogFile = std::string(value);
@@ -129,7 +136,9 @@ std::string PassedOnSwitches(const RunSwitches& switches) {
   if (switches.Silent) add("/S");
   if (switches.Passive) add("/P");
   if (switches.NoRestart) add("/NORESTART");
-  if (switches.HasLogFile) add("\"/LOG=" + switches.LogFile + "\"");
+  if (switches.AllUsers) add("/ALLUSERS");
+  if (switches.CurrentUser) add("/CURRENTUSER");
+  if (switches.HasLogFile) add(switches.LogFile.empty() ? "/LOG" : "\"/LOG=" + switches.LogFile + "\"");
   if (switches.HasInstallFolder) add("/D=" + switches.InstallFolder);
   return text;
 }
@@ -140,15 +149,17 @@ std::string RelaunchParameters(const RunSwitches& switches) {
 }
 
 std::string SwitchHelpText() {
-  return "用法: Setup.exe [/S | /P] [/NORESTART] [/LOG=文件] [/D=文件夹]\n\n"
+  return "用法: Setup.exe [/S | /P] [/NORESTART] [/ALLUSERS | /CURRENTUSER] [/LOG[=文件]] [/D=文件夹]\n\n"
          "/S\t静默安装: 不显示任何窗口，各项选择取默认值\n"
          "/P\t只显示安装进度页，不提出任何问题\n"
          "/NORESTART\t不重新启动计算机，需要重启时以退出码 3010 告知\n"
-         "/LOG=文件\t把安装日志 (UTF-8) 写入该文件\n"
+         "/ALLUSERS\t为所有用户安装 (需要管理员权限)\n"
+         "/CURRENTUSER\t只为当前用户安装 (安装程序允许时)\n"
+         "/LOG=文件\t把安装日志 (UTF-8) 写入该文件; 只写 /LOG 时写入临时文件夹\n"
          "/D=文件夹\t安装文件夹; 必须是最后一个参数，可含空格，不加引号\n"
          "/?\t显示本说明\n\n"
          "退出码: 0 完成; 1 用户取消或拒绝提升权限; 2 错误; "
-         "1641 完成，已开始重新启动; 3010 完成，需要重新启动";
+         "1618 本产品的另一个安装或卸载正在进行; 1641 完成，已开始重新启动; 3010 完成，需要重新启动";
 }
 
 }  // namespace anz

@@ -16,10 +16,12 @@ struct RunSwitches {
   bool Passive = false;          // /P: only the progress page
   bool NoRestart = false;        // /NORESTART: never restart, never ask
   bool Help = false;             // /?
+  bool AllUsers = false;         // /ALLUSERS: install for the machine (where the package offers both)
+  bool CurrentUser = false;      // /CURRENTUSER: install for the current user only
   bool HasInstallFolder = false;
   std::string InstallFolder;     // /D=FOLDER: the rest of the line, blanks and all
   bool HasLogFile = false;
-  std::string LogFile;           // /LOG=FILE
+  std::string LogFile;           // /LOG=FILE; empty for /LOG alone (a numbered log in the temporary folder)
   std::vector<std::string> Others;  // parameters that are none of the above
 
   // Nobody answers questions: no message box, no dialog.

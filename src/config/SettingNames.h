@@ -71,6 +71,9 @@ inline constexpr std::string_view kUninstallerName = "卸载程序名称";
 inline constexpr std::string_view kUninstallerFolder = "卸载程序存放位置";
 inline constexpr std::string_view kUninstallerShortcutPlace = "卸载程序快捷方式存放位置";
 inline constexpr std::string_view kLanguagePacks = "多语言包";
+// "machine" (or absent), "user" or "either": for whom the product installs.
+// Runtimes that do not know it install for the machine.
+inline constexpr std::string_view kInstallScope = "安装范围";
 
 // The language used when the configuration names none.
 inline constexpr std::string_view kDefaultLanguageName = "中文简体";

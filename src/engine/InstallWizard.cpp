@@ -7,6 +7,7 @@
 #include "package/TempFileList.h"
 #include "package/format/VolumeName.h"
 #include "platform/Files.h"
+#include "platform/ProductRoot.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
@@ -55,7 +56,8 @@ int TInstallWizard::OpenOrRunElevated(const std::string& path, const std::wstrin
   // ends: it is waited for before Windows 6 too.
   std::uint32_t code = 0;
   unsigned long error = 0;
-  const RelaunchResult result = osVersion_.dwMajorVersion < 6
+  // Installed for the current user, the copy needs no elevation either.
+  const RelaunchResult result = osVersion_.dwMajorVersion < 6 || PerUserInstall()
                                     ? StartAndWait(GbkToWide(path), parameters, code, error)
                                     : ShellRunElevatedAndWait(GbkToWide(path), parameters, code, error);
   return RelaunchExitCode(result, code);
@@ -65,7 +67,9 @@ bool TInstallWizard::HasWizardPages() const { return CompileInfo().HasWizardPage
 
 const FolderEnvironment& TInstallWizard::Environment() const {
   static const SystemFolderEnvironment system;
-  return environment_ ? *environment_ : system;
+  static const UserFolderEnvironment user;
+  if (environment_) return *environment_;
+  return PerUserInstall() ? static_cast<const FolderEnvironment&>(user) : system;
 }
 
 void TInstallWizard::ChooseLanguage(const Callback& onChooseLanguage) {
@@ -77,7 +81,11 @@ void TInstallWizard::ChooseLanguage(const Callback& onChooseLanguage) {
 // the background music starts.
 void TInstallWizard::AfterPackageClosed() {
   const TCompileInfo& config = CompileInfo();
-  FillInstallParms(config, parms_, [&config] { return RegistryDefaultPath(config.GetInstallSearchParms()); });
+  std::string found;
+  FillInstallParms(config, parms_, [&] { return found = RegistryDefaultPath(config.GetInstallSearchParms()); });
+  // Installed for the current user, %PROGRAMFILES% is the user's own folder.
+  if (PerUserInstall() && found.empty())
+    parms_.InstallFolder = config.GetDefaultInstallPath([this](const std::string& name) { return Environment().Variable(name); });
   StartBackgroundMusic(ZipDll(), config.GetBackgroundMusic(), MusicLibraryPath());
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/InstallJournal.h"
 #include "engine/ProcessLauncher.h"
+#include "platform/ProductRoot.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
@@ -45,10 +46,10 @@ std::string MsiParameters(const std::string& package) { return "/i " + Quoted(pa
 
 std::string RunKeyData(const std::string& path) { return Quoted(path); }
 
-std::string RunKeyPath() { return std::string("Run\\HKEY_LOCAL_MACHINE\\") + kRunKey; }
+std::string RunKeyPath() { return std::string("Run\\") + ProductRootName() + "\\" + kRunKey; }
 
 bool SetRunAtStartup(const std::string& path) {
-  return WriteStringValue(HKEY_LOCAL_MACHINE, kRunKey, FileNameOf(path), RunKeyData(path));
+  return WriteStringValue(ProductRoot(), kRunKey, FileNameOf(path), RunKeyData(path));
 }
 
 void RegisterServer(const std::string& path, bool registerIt) {

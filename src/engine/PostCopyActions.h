@@ -16,7 +16,8 @@ std::string MsiParameters(const std::string& package);
 // The data of a Run-key value: the quoted path.
 std::string RunKeyData(const std::string& path);
 
-// The key under HKEY_LOCAL_MACHINE whose values start programs at logon.
+// The key whose values start programs at logon, under ProductRoot()
+// (HKEY_LOCAL_MACHINE, or HKEY_CURRENT_USER for a per-user install).
 inline constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 // The key under HKEY_CURRENT_USER holding the browser's "Start Page".
 inline constexpr const char* kStartPageKey = "SoftWare\\MicroSoft\\Internet Explorer\\Main";

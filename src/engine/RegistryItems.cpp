@@ -1,5 +1,6 @@
 #include "engine/RegistryItems.h"
 
+#include "base/LogLine.h"
 #include "engine/RegistryKey.h"
 #include "engine/SystemFolderEnvironment.h"
 #include "platform/InstallLog.h"
@@ -74,7 +75,7 @@ bool WriteRegistryItem(TCOMPILE_REG_DATA& item, const std::string& installFolder
                        const FolderEnvironment& environment) {
   RegistryKey key(RegistryRootOf(item.KeyPath), RegistrySubkeyOf(item.KeyPath));
   if (!key.IsOpen()) {
-    LogAction("registry key could not be opened: " + item.KeyPath);
+    LogAction(WithSystemError("registry key could not be opened: " + item.KeyPath, key.Error()));
     return false;
   }
   if (item.ValueName.empty()) {  // the key alone

@@ -1,6 +1,7 @@
 #include "engine/RegistryKey.h"
 
 #include "engine/InstallJournal.h"
+#include "base/LogLine.h"
 #include "text/Encoding.h"
 
 namespace anz {
@@ -10,10 +11,9 @@ RegistryKey::RegistryKey(HKEY root, const std::string& subkey) : root_(root), su
   std::wstring path = GbkToWide(start == std::string::npos ? std::string() : subkey.substr(start));
   JournalKeyLevels(root, subkey);
   HKEY key = nullptr;
-  if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                      nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    key_ = key;
-  }
+  error_ = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr);
+  if (error_ == ERROR_SUCCESS) key_ = key;
 }
 
 RegistryKey::~RegistryKey() {
@@ -25,8 +25,8 @@ void RegistryKey::Write(const std::string& name, DWORD type, const BYTE* data, D
   std::wstring wideName = GbkToWide(name);
   LONG result = RegSetValueExW(key_, wideName.empty() ? nullptr : wideName.c_str(), 0, type, data, size);
   if (result != ERROR_SUCCESS)
-    Raise(RegistryWriteError("the registry refused the value \"" + name + "\" (error " +
-                             std::to_string(result) + ")"));
+    Raise(RegistryWriteError(WithSystemError("the registry refused the value \"" + name + "\"",
+                                             static_cast<unsigned long>(result))));
 }
 
 void RegistryKey::WriteString(const std::string& name, const std::string& value) {

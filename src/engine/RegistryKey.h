@@ -28,6 +28,8 @@ class RegistryKey {
   RegistryKey& operator=(const RegistryKey&) = delete;
 
   bool IsOpen() const { return key_ != nullptr; }
+  // Why the key could not be opened: the system's error code.
+  unsigned long Error() const { return static_cast<unsigned long>(error_); }
 
   // An empty name is the key's default value. Each throws
   // RegistryWriteError when the registry refuses the write.
@@ -41,6 +43,7 @@ class RegistryKey {
   HKEY key_ = nullptr;
   HKEY root_;
   std::string subkey_;
+  LONG error_ = ERROR_SUCCESS;
 };
 
 }  // namespace anz

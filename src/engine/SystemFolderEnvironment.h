@@ -10,4 +10,11 @@ class SystemFolderEnvironment : public FolderEnvironment {
   std::string Variable(const std::string& name) const override;
 };
 
+// A per-user install: Program Files is the user's own programs folder
+// (%LOCALAPPDATA%\Programs), which the user may write without elevation.
+class UserFolderEnvironment : public SystemFolderEnvironment {
+ public:
+  std::string Variable(const std::string& name) const override;
+};
+
 }  // namespace anz

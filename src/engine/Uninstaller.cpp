@@ -7,6 +7,7 @@
 #include "engine/InstallJournal.h"
 #include "platform/Files.h"
 #include "platform/InstallLog.h"
+#include "platform/ProductRoot.h"
 #include "platform/Prompts.h"
 #include "uninstall/RemovalPlan.h"
 #include "text/GbkText.h"
@@ -72,7 +73,7 @@ void WriteUninstaller(const UninstallerSources& sources, TUnsLib& uns) {
   } else if (!registered) {
     Raise(Error("cannot write the uninstall entry for the product \"" + config.ProductGuid() + "\""));
   } else {
-    LogAction("uninstall registered: HKEY_LOCAL_MACHINE" + UninstallKeyPath(config.ProductGuid()) + ", uninstaller " +
+    LogAction(std::string("uninstall registered: ") + ProductRootName() + UninstallKeyPath(config.ProductGuid()) + ", uninstaller " +
               programPath);
   }
   if (!languageName.empty()) uns.SetLanguageText(WriteCommaList(sources.Language.Table().Entries()));

@@ -6,6 +6,7 @@
 #include "engine/InstallJournal.h"
 #include "engine/RegistryKey.h"
 #include "platform/Files.h"
+#include "platform/ProductRoot.h"
 #include "text/GbkText.h"
 #include "uninstall/RemovalPlan.h"
 
@@ -55,7 +56,7 @@ bool TCustomUnsLib::WriteUninstallKey(const UninstallKeyValues& values) {
   // Uninstall key or another product's: the remover refuses it the same way.
   const std::string subkey = UninstallSubkeyFor(values.ProductGuid);
   if (subkey.empty()) return false;
-  RegistryKey key(HKEY_LOCAL_MACHINE, subkey);
+  RegistryKey key(ProductRoot(), subkey);
   if (!key.IsOpen()) return false;
   key.WriteString("DisplayIcon", values.UninstallerPath);
   key.WriteString("DisplayName", values.ProductName + values.ProductVersion);
@@ -83,6 +84,8 @@ std::uint32_t EstimatedSizeKb(std::int64_t bytes) {
 }
 
 void TCustomUnsLib::SaveToFile(const std::string& path) {
+  // The uninstaller reads from it where the Uninstall key is.
+  if (PerUserInstall()) data_.ExtraBlock.assign(kPerUserExtraBlock.begin(), kPerUserExtraBlock.end());
   std::vector<std::uint8_t> bytes = EncodeUninstallFile(data_);
   if (!TryWriteFileBytes(path, std::string(bytes.begin(), bytes.end())))
     Raise(Error("cannot write the uninstall data file \"" + path + "\""));

@@ -26,7 +26,8 @@ struct UninstallKeyValues {
 // "EstimatedSize": kilobytes, rounded up, at most what a DWORD holds.
 std::uint32_t EstimatedSizeKb(std::int64_t bytes);
 
-// Key path of the product's entry below HKEY_LOCAL_MACHINE.
+// Key path of the product's entry below ProductRoot() (HKEY_LOCAL_MACHINE,
+// or HKEY_CURRENT_USER for a per-user install).
 std::string UninstallKeyPath(const std::string& productGuid);
 
 class TCustomUnsLib {

@@ -117,6 +117,7 @@ void TCustomInstallWizard::LoadPackage(const Callback& onChooseLanguage, const C
     trailer_ = ReadTrailer(*packageStream_);
     if (trailer_.PackageMarker != 0) {
       ReadHeaderBlock(*packageStream_);
+      if (configCheck_ && !configCheck_()) return;
       if (compileInfo_.IsShowLoadingProgress() && onShowLoading) onShowLoading();
       ExtractSupportFiles();
       ChooseLanguage(onChooseLanguage);
@@ -124,6 +125,16 @@ void TCustomInstallWizard::LoadPackage(const Callback& onChooseLanguage, const C
   }
   AfterPackageClosed();
   if (onCloseLoading) onCloseLoading();
+}
+
+std::string TCustomInstallWizard::PeekSetting(std::string_view section, std::string_view key) const {
+  const std::unique_ptr<ByteSource> package = OpenPackage();
+  const PackageTrailer trailer = ReadTrailer(*package);
+  if (trailer.PackageMarker == 0) return std::string();
+  HeaderContent header = SplitHeaderBlock(InflateHeaderBlock(*package, trailer), trailer);
+  TCompileInfo config;
+  config.ParseStream(header.Config.data(), header.Config.size());
+  return config.GetValue(section, key);
 }
 
 // Every slice is checked before the first file is written, so a damaged

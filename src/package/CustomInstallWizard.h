@@ -53,6 +53,16 @@ class TCustomInstallWizard {
   virtual void LoadPackage(const Callback& onChooseLanguage, const Callback& onShowLoading,
                            const Callback& onCloseLoading);
 
+  // Called by LoadPackage once the configuration is read, before anything
+  // is extracted or shown: false stops the loading there (the package is
+  // closed, no callback follows).
+  void SetConfigCheck(std::function<bool()> check) { configCheck_ = std::move(check); }
+
+  // One setting of the package, read before loading (no file is written):
+  // for decisions made before the package is loaded. Empty when the
+  // package holds no configuration.
+  std::string PeekSetting(std::string_view section, std::string_view key) const;
+
   // "_Setup.dat" lies beside the executable, and the executable carries no
   // package of its own (none appended, no "MEDIA" resource).
   bool HasMediaPackage() const;
@@ -169,6 +179,7 @@ class TCustomInstallWizard {
   // Every block read from the package goes through this one buffer.
   std::vector<std::uint8_t> blockBuffer_;
   ProgressHandler loadProgress_;
+  std::function<bool()> configCheck_;
   std::string supportFolder_;
   HMODULE resourceModule_ = nullptr;
   mutable signed char carriesOwnPackage_ = -1;  // not yet known

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/LogHeader.h"
 #include "base/LogLine.h"
 #include "text/Encoding.h"
 
@@ -9,6 +10,9 @@ namespace anz {
 namespace {
 
 HANDLE gLog = INVALID_HANDLE_VALUE;
+// /LOG without a name: the lines wait here until the product names the file.
+bool gHolding = false;
+std::string gHeld, gFallbackProduct, gKind;
 
 // What the log may be written over: a file of one name only, no link or
 // other reparse point (which an elevated run would follow into a file the
@@ -52,16 +56,22 @@ bool OpenInstallLog(const std::wstring& path, unsigned long& error) {
 bool InstallLogOpen() { return gLog != INVALID_HANDLE_VALUE; }
 
 void CloseInstallLog() {
+  gHolding = false;
+  gHeld.clear();
   if (gLog != INVALID_HANDLE_VALUE) CloseHandle(gLog);
   gLog = INVALID_HANDLE_VALUE;
 }
 
 void LogAction(const std::string& text) {
-  if (gLog == INVALID_HANDLE_VALUE) return;
+  if (gLog == INVALID_HANDLE_VALUE && !gHolding) return;
   SYSTEMTIME now;
   GetLocalTime(&now);
   LogTime time{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
   std::string line = FormatLogLine(time, GbkToUtf8(text));
+  if (gLog == INVALID_HANDLE_VALUE) {
+    gHeld += line;
+    return;
+  }
   DWORD written = 0;
   // A line the disk refuses is lost; the run does not stop for its log.
   WriteFile(gLog, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
@@ -72,8 +82,49 @@ void LogAction(const std::string& text) {
 namespace anz {
 
 void EndInstallLog(int exitCode) {
+  // The product never became known (a damaged package): the log is named
+  // after the program instead.
+  unsigned long error = 0;
+  if (gHolding && gLog == INVALID_HANDLE_VALUE) OpenNumberedInstallLog(gFallbackProduct, error);
   LogAction("exit code " + std::to_string(exitCode));
+  if (gLog != INVALID_HANDLE_VALUE) FlushFileBuffers(gLog);
   CloseInstallLog();
+}
+
+void HoldLogLines(const std::string& fallbackProduct, const char* kind) {
+  CloseInstallLog();
+  gHolding = true;
+  gFallbackProduct = fallbackProduct;
+  gKind = kind;
+}
+
+bool LogLinesHeld() { return gHolding && gLog == INVALID_HANDLE_VALUE; }
+
+// A new file, never one that is there (nor what a link there points to):
+// CREATE_NEW fails on any name that exists, and the next number is tried.
+bool OpenNumberedInstallLog(const std::string& product, unsigned long& error) {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH, temp);
+  error = n == 0 ? GetLastError() : ERROR_BUFFER_OVERFLOW;
+  if (n == 0 || n >= MAX_PATH) return false;
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  const LogTime date{now.wYear, now.wMonth, now.wDay};
+  for (int number = 1; number <= 999; ++number) {
+    const std::wstring path = std::wstring(temp, n) + GbkToWide(NumberedLogName(product, gKind, date, number));
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+    if (file == INVALID_HANDLE_VALUE) return false;
+    gLog = file;
+    gHolding = false;
+    DWORD written = 0;
+    WriteFile(gLog, gHeld.data(), static_cast<DWORD>(gHeld.size()), &written, nullptr);
+    gHeld.clear();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace anz

@@ -19,7 +19,19 @@ void CloseInstallLog();
 // that the log tells how far a run came however it ended.
 void LogAction(const std::string& text);
 
-// The last line, "exit code N", and the log closed.
+// The last line, "exit code N", and the log written through to the disk
+// and closed. Lines are written as they come (no buffer in the process),
+// so a run that is killed leaves every line it logged.
 void EndInstallLog(int exitCode);
+
+// /LOG without a file name: lines are kept until OpenNumberedInstallLog,
+// which creates "<product> <kind> Log <date> #NNN.txt" in the temporary
+// folder with the first number that no file has (an earlier log is never
+// overwritten) and writes them first. A run that ends before the product
+// is known names its log after `fallbackProduct`. CloseInstallLog drops
+// kept lines (a process that hands the run over writes no log).
+void HoldLogLines(const std::string& fallbackProduct, const char* kind);
+bool LogLinesHeld();
+bool OpenNumberedInstallLog(const std::string& product, unsigned long& error);
 
 }  // namespace anz

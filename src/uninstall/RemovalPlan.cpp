@@ -284,7 +284,8 @@ RemovalPlan BuildRemovalPlan(const UninstallData& data, const RemovalPlanInputs&
 
   std::string uninstallKey = UninstallSubkeyFor(data.Header.ProductGuid);
   if (!uninstallKey.empty())
-    plan.Steps.push_back(Step(RemovalKind::UninstallKey, uninstallKey, RegistryRoot::LocalMachine));
+    plan.Steps.push_back(Step(RemovalKind::UninstallKey, uninstallKey,
+                              IsPerUserData(data) ? RegistryRoot::CurrentUser : RegistryRoot::LocalMachine));
   if (IsPlainAbsolutePath(inputs.DataPath)) plan.Steps.push_back(Step(RemovalKind::DataFile, inputs.DataPath));
   if (IsPlainAbsolutePath(inputs.ProgramPath))
     plan.Steps.push_back(Step(RemovalKind::Program, inputs.ProgramPath));

@@ -197,4 +197,9 @@ UninstallData DecodeUninstallFile(const std::uint8_t* bytes, std::size_t size) {
   return data;
 }
 
+bool IsPerUserData(const UninstallData& data) {
+  return std::string_view(reinterpret_cast<const char*>(data.ExtraBlock.data()), data.ExtraBlock.size()) ==
+         kPerUserExtraBlock;
+}
+
 }  // namespace anz

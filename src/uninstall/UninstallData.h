@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace anz {
@@ -61,6 +62,12 @@ struct UninstallData {
   std::vector<std::uint8_t> ExtraBlock;
   std::string LanguageText;
 };
+
+// The extra block of a product installed for the current user only: its
+// Uninstall key is under HKEY_CURRENT_USER and the uninstaller needs no
+// elevation. Empty (every older data file) means the machine.
+inline constexpr std::string_view kPerUserExtraBlock = "scope=user";
+bool IsPerUserData(const UninstallData& data);
 
 // The 544 header bytes as the header stands.
 std::vector<std::uint8_t> EncodeUninstallHeader(const UninstallHeader& header);

@@ -3,7 +3,8 @@
 //
 // The runs, in order:
 // 1. Started without parameters on Windows 6 or later, it runs itself
-//    elevated with "-1" and waits, as Setup.exe does.
+//    elevated with "-1" and waits, as Setup.exe does (not for a product
+//    installed for the current user only).
 // 2. It copies itself into a new folder of its own in the temporary folder
 //    and starts the copy with "/_COPY", three event handles, its own process
 //    handle and its path, then waits until the copy is about to remove the
@@ -21,10 +22,12 @@
 #include <vector>
 
 #include "base/LogLine.h"
+#include "base/RunLockName.h"
 #include "base/NewFolder.h"
 #include "base/RunSwitches.h"
 #include "platform/InstallLog.h"
 #include "platform/RunJournalFile.h"
+#include "platform/RunLock.h"
 #include "platform/SystemLibrary.h"
 #include "text/Encoding.h"
 #include "text/WideUtf8.h"
@@ -117,7 +120,7 @@ Options ReadOptions() {
   options.HasLog = switches.HasLogFile;
   // The copy works from the temporary folder: a relative path is made
   // whole against the folder the caller started us in, still the current one.
-  if (switches.HasLogFile) options.LogFile = FullPathOf(Utf8ToWide(switches.LogFile));
+  if (!switches.LogFile.empty()) options.LogFile = FullPathOf(Utf8ToWide(switches.LogFile));
   std::vector<std::wstring> tokens = Tokens(GetCommandLineW());
   options.ParameterCount = tokens.empty() ? 0 : static_cast<int>(tokens.size()) - 1;
   for (std::size_t i = 1; i < tokens.size(); ++i) {
@@ -212,14 +215,17 @@ class LoggedActions : public RemovalActions {
   explicit LoggedActions(RemovalActions& inner) : inner_(inner) {}
   StepOutcome Apply(const RemovalStep& step) override {
     StepOutcome outcome = inner_.Apply(step);
+    const unsigned long error = GetLastError();
     static const char* const kWords[] = {"removed", "was not there", "kept (not empty)",
                                          "removed at the next start (in use)", "could not be removed"};
-    LogAction(std::string(kWords[static_cast<int>(outcome)]) + ": " + DescribeStep(step));
+    const std::string line = std::string(kWords[static_cast<int>(outcome)]) + ": " + DescribeStep(step);
+    LogAction(outcome == StepOutcome::Failed ? WithSystemError(line, error) : line);
     return outcome;
   }
   bool ScheduleFolder(const std::string& path) override {
     bool scheduled = inner_.ScheduleFolder(path);
-    LogAction((scheduled ? "folder removed at the next start: " : "folder could not be scheduled: ") + path);
+    if (scheduled) LogAction("folder removed at the next start: " + path);
+    else LogAction(WithSystemError("folder could not be scheduled: " + path, GetLastError()));
     return scheduled;
   }
   void Progress(std::size_t done, std::size_t total, const RemovalStep* next) override {
@@ -273,9 +279,22 @@ int RunRemoval(const Options& run, const std::string& origin) {
   }
   UninstallData data =
       DecodeUninstallFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  UndoKilledInstall(data.Header.ProductGuid);
   const std::string name = data.Header.ProductName;
   if (!name.empty()) gCaption = name;
+  // /LOG without a name: the log is named after the product.
+  unsigned long error = 0;
+  if (LogLinesHeld() && !name.empty() && !OpenNumberedInstallLog(name, error)) {
+    if (!run.Silent) Message(WithSystemError("cannot create the log file", error), MB_OK | MB_ICONWARNING);
+    return kExitFailure;
+  }
+  // The setup and the uninstaller of a product exclude each other.
+  if (!TakeRunLock(data.Header.ProductGuid, name)) {
+    if (!run.Silent) Message(AnotherRunMessage(name), MB_OK | MB_ICONWARNING);
+    return kExitAnotherRun;
+  }
+  // Only the holder of the lock may undo a killed installation: a running
+  // one holds it too.
+  UndoKilledInstall(data.Header.ProductGuid);
   UninstallTexts texts = ReadUninstallTexts(data.LanguageText);
   if (!run.Silent && Message(FormatText(texts.Question, name), MB_YESNO | MB_ICONQUESTION) != IDYES) {
     LogAction("cancelled by the user");
@@ -314,13 +333,26 @@ int RunRemoval(const Options& run, const std::string& origin) {
 // created ends the run before anything is removed.
 int RunLoggedRemoval(const Options& options, const std::string& origin) {
   unsigned long error = 0;
-  if (options.HasLog && !OpenInstallLog(options.LogFile, error)) {
+  if (options.HasLog && options.LogFile.empty()) {
+    const std::string program = FileNameOf(origin);
+    HoldLogLines(program.substr(0, program.rfind('.')), "Uninstall");
+  } else if (options.HasLog && !OpenInstallLog(options.LogFile, error)) {
     if (!options.Silent) Message(WithSystemError("cannot create the log file", error), MB_OK | MB_ICONWARNING);
     return kExitFailure;
   }
   int code = RunRemoval(options, origin);
   EndInstallLog(code);
   return code;
+}
+
+// A product installed for the current user (its data file says so) is
+// removed without elevation: everything it wrote is the user's own. A data
+// file that cannot be read leaves the decision as before; the copy reports it.
+bool InstalledForCurrentUser() {
+  gDataPath = DataPathFor(WideToGbk(OwnPath()));
+  std::string bytes;
+  if (!ReadDataFile(gDataPath, bytes)) return false;
+  return IsPerUserData(DecodeUninstallFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 // The copy in the temporary folder: its own new folder with a fresh name
@@ -447,6 +479,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     MoveFileExW(self.substr(0, self.rfind(L'\\')).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return code;
   }
-  if (options.ParameterCount == 0 && WindowsSixOrLater()) return RunElevated();
+  if (options.ParameterCount == 0 && WindowsSixOrLater() && !InstalledForCurrentUser()) return RunElevated();
   return RunFromTemporaryCopy(options);
 }

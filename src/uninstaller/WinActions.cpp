@@ -24,18 +24,25 @@ bool FolderHoldsAnything(const std::wstring& folder) {
   return holds;
 }
 
+// The registry returns its error instead of setting it: set, so that the
+// log can tell why a step failed (GetLastError after Apply).
+StepOutcome FailedWith(LONG rc) {
+  SetLastError(static_cast<DWORD>(rc));
+  return StepOutcome::Failed;
+}
+
 StepOutcome RemoveValue(const RemovalStep& step) {
   HKEY key = nullptr;
   LONG rc = RegOpenKeyExW(RegistryKeyOf(step.Root), GbkToWide(step.Path).c_str(), 0,
                           KEY_SET_VALUE | KEY_QUERY_VALUE, &key);
   if (rc == ERROR_FILE_NOT_FOUND) return StepOutcome::Missing;
-  if (rc != ERROR_SUCCESS) return StepOutcome::Failed;
+  if (rc != ERROR_SUCCESS) return FailedWith(rc);
   const bool holdsAt = RegQueryValueExW(key, L"@", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
   std::wstring name = GbkToWide(RegistryValueNameToRemove(step.ValueName, holdsAt));
   rc = RegDeleteValueW(key, name.empty() ? nullptr : name.c_str());
   RegCloseKey(key);
   if (rc == ERROR_FILE_NOT_FOUND) return StepOutcome::Missing;
-  return rc == ERROR_SUCCESS ? StepOutcome::Done : StepOutcome::Failed;
+  return rc == ERROR_SUCCESS ? StepOutcome::Done : FailedWith(rc);
 }
 
 // A key is removed only when it holds no value and no subkey; the Uninstall
@@ -46,7 +53,7 @@ StepOutcome RemoveKey(const RemovalStep& step, bool dropValues) {
   LONG rc = RegOpenKeyExW(RegistryKeyOf(step.Root), subkey.c_str(), 0,
                           dropValues ? KEY_READ | KEY_SET_VALUE : KEY_READ, &key);
   if (rc == ERROR_FILE_NOT_FOUND) return StepOutcome::Missing;
-  if (rc != ERROR_SUCCESS) return StepOutcome::Failed;
+  if (rc != ERROR_SUCCESS) return FailedWith(rc);
   if (dropValues) {
     wchar_t name[16384];
     for (;;) {
@@ -59,11 +66,11 @@ StepOutcome RemoveKey(const RemovalStep& step, bool dropValues) {
   rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
                         nullptr, nullptr, nullptr);
   RegCloseKey(key);
-  if (rc != ERROR_SUCCESS) return StepOutcome::Failed;
+  if (rc != ERROR_SUCCESS) return FailedWith(rc);
   if (subkeys != 0 || values != 0) return StepOutcome::NotEmpty;
   rc = RegDeleteKeyW(RegistryKeyOf(step.Root), subkey.c_str());
   if (rc == ERROR_FILE_NOT_FOUND) return StepOutcome::Missing;
-  return rc == ERROR_SUCCESS ? StepOutcome::Done : StepOutcome::Failed;
+  return rc == ERROR_SUCCESS ? StepOutcome::Done : FailedWith(rc);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
   regsnap.py snapshot PREFIX          every key and value, one per line, without
                                       Wine's modification times, sorted
   regsnap.py pending PREFIX           the files waiting for the restart, one a line
-  regsnap.py uninstall-keys PREFIX     the names of the Uninstall keys, one a line
-  regsnap.py uninstall PREFIX NAME    a value of the Uninstall key our setups
+  regsnap.py uninstall-keys PREFIX [HIVE]
+                                      the names of the Uninstall keys, one a line
+                                      (HIVE: system.reg, the default, or user.reg)
+  regsnap.py uninstall PREFIX NAME [HIVE]
+                                      a value of the Uninstall key our setups
                                       write (the one with "Install Dir"): a
                                       string decoded, UTF-8; a DWORD in decimal;
                                       exit status 1 when none
@@ -74,13 +77,15 @@ def main():
                             print(entry)
     elif command == "uninstall-keys":
         base = "[software\\\\microsoft\\\\windows\\\\currentversion\\\\uninstall\\\\"
-        for key in read_keys(f"{prefix}/system.reg"):
+        hive = sys.argv[3] if len(sys.argv) > 3 else "system.reg"
+        for key in read_keys(f"{prefix}/{hive}"):
             if key.lower().startswith(base):
                 print(decode(key[len(base):-1]))
     elif command == "uninstall":
         base = "[software\\\\microsoft\\\\windows\\\\currentversion\\\\uninstall\\\\"
         wanted = '"' + sys.argv[3] + '"='
-        for key, values in read_keys(f"{prefix}/system.reg").items():
+        hive = sys.argv[4] if len(sys.argv) > 4 else "system.reg"
+        for key, values in read_keys(f"{prefix}/{hive}").items():
             if not key.lower().startswith(base) or not any(v.startswith('"Install Dir"=') for v in values):
                 continue
             for value in values:

@@ -3,7 +3,8 @@
 
 Builds the examples, a setup with a Chinese product name and one whose texts
 are hostile (quotes, newlines, escape sequences, a version with slashes, a
-publisher too long for the schema), prints each one's manifest with --url and
+publisher too long for the schema), one per install scope (user, and either
+with its two entries), prints each one's manifest with --url and
 validates it against both schemas in data/winget/. Without --url the manifest
 lacks only InstallerUrl, and stderr says so; a media folder lacks only
 InstallerSha256; an address that is no http(s) URL is refused.
@@ -98,8 +99,19 @@ def main():
             "[uninstaller]\nenabled = true\nname = 'x'\nfolder = '操作系统\\默认安装文件夹'\n"
             "[[files]]\nsource = \"a.txt\"\ndest = '操作系统\\默认安装文件夹'\n", encoding="utf-8")
 
+        scoped = []
+        for scope in ("user", "either", "machine"):
+            folder = work / f"scope-{scope}"
+            folder.mkdir()
+            (folder / "a.txt").write_text("a")
+            (folder / "setup.toml").write_text(
+                f'[product]\nname = "范围 {scope}"\nversion = "1.0"\nauthor = "Anzhuang"\n[build]\nscope = "{scope}"\n'
+                "[uninstaller]\nenabled = true\nname = 'x'\nfolder = '操作系统\\默认安装文件夹'\n"
+                "[[files]]\nsource = \"a.txt\"\ndest = '操作系统\\默认安装文件夹'\n", encoding="utf-8")
+            scoped.append(folder / "setup.toml")
+
         setups = {}
-        for manifest in sorted(examples.glob("*/setup.toml")) + [chinese / "setup.toml", hostile / "setup.toml"]:
+        for manifest in sorted(examples.glob("*/setup.toml")) + [chinese / "setup.toml", hostile / "setup.toml"] + scoped:
             name = manifest.parent.name
             setups[name] = work / f"{name} setup.exe"
             run(build, manifest, "-o", setups[name], *own)
@@ -115,11 +127,14 @@ def main():
             check(installers[0].get("InstallerUrl") == url, f"{name}: InstallerUrl {installers[0].get('InstallerUrl')}")
             check(all(c["ReturnResponse"] != "installFailed" for c in document["ExpectedReturnCodes"]),
                   f"{name}: installFailed is no word of the schema")
+            check({"InstallerReturnCode": 1618, "ReturnResponse": "installInProgress"} in document["ExpectedReturnCodes"],
+                  f"{name}: 1618 (another run of the product) is not declared installInProgress")
 
             bare = run(inspect, "manifest", setup)
             _, errors = schema_errors(bare.stdout)
             for version, messages in errors.items():
-                check(messages == ["'InstallerUrl' is a required property"],
+                # once per installer entry: a setup of both scopes has two
+                check(messages and set(messages) == {"'InstallerUrl' is a required property"},
                       f"{name}: schema {version} without --url: {messages}")
             check("not complete" in bare.stderr and "InstallerUrl" in bare.stderr and "--url" in bare.stderr,
                   f"{name}: stderr without --url: {bare.stderr!r}")
@@ -135,6 +150,23 @@ def main():
         chinese_document, _ = schema_errors(run(inspect, "manifest", setups["chinese"], "--url", "https://x.test/a").stdout)
         check(chinese_document["PackageIdentifier"] == "北京安装软件有限公司.记事本专业版",
               f"chinese PackageIdentifier {chinese_document['PackageIdentifier']!r}")
+
+        # One installer entry per scope the setup supports: the only scope
+        # without a switch, both with the switch that selects each; no
+        # elevation stated for the user's.
+        expected = {
+            "scope-user": [("user", "/S", None)],
+            "scope-machine": [("machine", "/S", "elevatesSelf")],
+            "scope-either": [("machine", "/S /ALLUSERS", "elevatesSelf"), ("user", "/S /CURRENTUSER", None)],
+            "demo": [("machine", "/S", "elevatesSelf")],
+        }
+        for name, entries in expected.items():
+            document, _ = schema_errors(run(inspect, "manifest", setups[name], "--url", "https://x.test/a").stdout)
+            got = [(i.get("Scope"), i["InstallerSwitches"]["Silent"], i.get("ElevationRequirement"))
+                   for i in document["Installers"]]
+            check(got == entries, f"{name}: installer entries {got}, expected {entries}")
+            for installer in document["Installers"]:
+                check(installer.get("InstallerUrl") == "https://x.test/a", f"{name}: an entry without the URL")
 
         # A media folder has no single file to hash.
         media = work / "media"

@@ -35,6 +35,15 @@ const ErrorCase kCases[] = {
     {"UnknownFlag", u8"[[files]]\nsource = \"a.txt\"\ndest = 'x'\nflags = [\"overwrit\"]\n", {"files[0].flags[0]", "overwrit"}},
     {"BadGuid", u8"[product]\nguid = \"{123}\"\n", {"product.guid", "GUID"}},
     {"TomlSyntax", u8"[product\nname = 1\n", {"setup.toml:1:"}},
+    {"UnknownScope", u8"[build]\nscope = \"everyone\"\n", {"setup.toml:2:", "build.scope", "\"either\"", "everyone"}},
+    // A per-user setup runs without administrator rights: what needs the
+    // machine is refused at build time, each item named.
+    {"UserScopeMachineRegistry",
+     u8"[build]\nscope = \"user\"\n[[registry]]\nkey = 'HKEY_LOCAL_MACHINE\\Software\\X'\nname = \"n\"\ndata = \"d\"\n",
+     {"setup.toml:2:", "build.scope", "administrator rights", "HKEY_LOCAL_MACHINE"}},
+    {"EitherScopeService",
+     u8"[build]\nscope = \"either\"\n[[files]]\nsource = \"a.txt\"\ndest = 'x'\nflags = [\"install_service\", \"register_server\"]\n",
+     {"build.scope", "service", "regsvr32", "a.txt"}},
     // Destinations that take files out of the folder they name: Windows
     // takes a slash for a backslash, and setup-inspect extract would write
     // them outside its output folder.

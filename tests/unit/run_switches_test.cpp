@@ -47,6 +47,8 @@ TEST(ParseRunSwitches, TableOfCommandLines) {
       {"/log= in lower case", "setup.exe -log=x.txt", false, false, false, false, false, nullptr, "x.txt", {}, 1},
       {"-1 followed by switches", "setup.exe -1 /S /NORESTART \"/LOG=C:\\l.txt\" /D=C:\\A B", true, true, false,
        true, false, "C:\\A B", "C:\\l.txt", {}, 5},
+      {"/LOG alone asks for a numbered log, and is no other parameter", "setup.exe /S /log", false, true, false,
+       false, false, nullptr, "", {}, 2},
       {"/? asks for help", "setup.exe /?", false, false, false, false, true, nullptr, nullptr, {}, 1},
       {"unknown switches are kept apart", "setup.exe /X /SILENT -1x data.txt", false, false, false, false, false,
        nullptr, nullptr, {"/X", "/SILENT", "-1x", "data.txt"}, 4},
@@ -102,6 +104,19 @@ TEST(RunSwitches, RelaunchPassesEverySwitchOnAfterMinusOneWithTheFolderLast) {
   EXPECT_EQ(child.LogFile, all.LogFile);
   EXPECT_EQ(child.InstallFolder, all.InstallFolder);
   EXPECT_TRUE(child.Others.empty());
+  // /LOG without a name reaches the child without one: the child names it.
+  EXPECT_EQ(RelaunchParameters(ParseRunSwitches("setup.exe /LOG /S")), "-1 /S /LOG");
+  const RunSwitches bare = ParseRunSwitches("setup.exe " + RelaunchParameters(ParseRunSwitches("setup.exe /LOG")));
+  EXPECT_TRUE(bare.HasLogFile);
+  EXPECT_EQ(bare.LogFile, "");
+  EXPECT_TRUE(bare.Others.empty());
+  EXPECT_TRUE(AsksForElevationRelaunch(ParseRunSwitches("setup.exe /LOG")));
+  // The scope switches reach the child, and are no "other" parameter.
+  const RunSwitches scoped = ParseRunSwitches("setup.exe /currentuser -AllUsers");
+  EXPECT_TRUE(scoped.CurrentUser && scoped.AllUsers);
+  EXPECT_TRUE(scoped.Others.empty());
+  const RunSwitches scopedChild = ParseRunSwitches("setup.exe " + RelaunchParameters(scoped));
+  EXPECT_TRUE(scopedChild.CurrentUser && scopedChild.AllUsers && scopedChild.Relaunched);
   EXPECT_EQ(RelaunchParameters(ParseRunSwitches("setup.exe")), "-1");
   EXPECT_EQ(PassedOnSwitches(ParseRunSwitches("setup.exe")), "");
 }
@@ -122,6 +137,7 @@ TEST(ExitCodeOf, TheTable) {
   for (const Case& c : cases) EXPECT_EQ(ExitCodeOf(c.outcome), c.code) << c.name;
   EXPECT_EQ(kExitRestartNeeded, 3010);
   EXPECT_EQ(kExitRestartStarted, 1641);
+  EXPECT_EQ(kExitAnotherRun, 1618);  // the code package managers read as "install in progress"
 }
 
 TEST(FormatLogLine, TimeFirstOneLinePerActionCrLf) {
@@ -131,7 +147,23 @@ TEST(FormatLogLine, TimeFirstOneLinePerActionCrLf) {
   EXPECT_EQ(FormatLogLine(t, "error: first\n\nsecond\r\nthird"),
             "2026-03-07 09:05:04.012 error: first / second / third\r\n");
   EXPECT_EQ(FormatLogLine(LogTime{1999, 12, 31, 23, 59, 59, 999}, ""), "1999-12-31 23:59:59.999 \r\n");
-  EXPECT_EQ(WithSystemError("cannot open x", 5), "cannot open x (system error 5)");
+}
+
+// An administrator reads the number and, on Windows, the system's words for
+// it; the words come on the same line, without the system's line break or
+// full stop.
+TEST(WithSystemError, NumberAndOnWindowsTheSystemsText) {
+  const std::string text = WithSystemError("cannot open x", 5);
+#ifdef _WIN32
+  const std::string start = "cannot open x (system error 5: ";
+  ASSERT_EQ(start, text.substr(0, start.size())) << text;
+  EXPECT_GT(text.size(), start.size() + 1) << "no text for error 5";
+  EXPECT_EQ(')', text.back());
+  EXPECT_EQ(std::string::npos, text.find_first_of("\r\n")) << text;
+  EXPECT_NE('.', text[text.size() - 2]) << text;
+#else
+  EXPECT_EQ(text, "cannot open x (system error 5)");
+#endif
 }
 
 }  // namespace

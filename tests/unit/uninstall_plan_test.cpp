@@ -278,6 +278,38 @@ TEST(RemovalPlan, AnIdentifierThatCouldNameAnotherKeyLeavesTheUninstallKeyAlone)
   EXPECT_EQ(UninstallSubkeyFor("{G}"), "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{G}");
 }
 
+// A product installed for the current user registered itself under
+// HKEY_CURRENT_USER: the uninstaller must remove that key, not look for it
+// under HKEY_LOCAL_MACHINE (where a machine-wide install of the same
+// product may live). The mark must also survive the data file.
+TEST(RemovalPlan, ThePerUserMarkMovesTheUninstallKeyToTheUsersHive) {
+  struct Case {
+    const char* fault;
+    std::string extra;
+    RegistryRoot root;
+  };
+  const Case cases[] = {
+      {"an older data file (no extra block) is a machine-wide install", "", RegistryRoot::LocalMachine},
+      {"the per-user mark", std::string(kPerUserExtraBlock), RegistryRoot::CurrentUser},
+      {"only the whole mark counts", "scope=userx", RegistryRoot::LocalMachine},
+  };
+  for (const Case& c : cases) {
+    UninstallData data;
+    data.Header.ProductGuid = "{G}";
+    data.ExtraBlock.assign(c.extra.begin(), c.extra.end());
+    std::vector<std::uint8_t> file = EncodeUninstallFile(data);
+    UninstallData read = DecodeUninstallFile(file.data(), file.size());
+    RemovalPlan plan = BuildRemovalPlan(read, Inputs());
+    int found = 0;
+    for (const RemovalStep& step : plan.Steps) {
+      if (step.Kind != RemovalKind::UninstallKey) continue;
+      ++found;
+      EXPECT_EQ(step.Root, c.root) << c.fault;
+    }
+    EXPECT_EQ(found, 1) << c.fault;
+  }
+}
+
 // A small file system and registry in memory.
 class FakeSystem : public RemovalActions {
  public:

@@ -8,6 +8,10 @@
 #include "package/TempFileList.h"
 #include "platform/Files.h"
 #include "platform/Prompts.h"
+#include "platform/RunLock.h"
+#include "platform/InstallLog.h"
+#include "base/LogHeader.h"
+#include "base/RunLockName.h"
 #include "platform/System.h"
 #include "platform/SystemLibrary.h"
 #include "text/Encoding.h"
@@ -104,6 +108,27 @@ TEST(StartUp, ElevationRelaunchOnlyFromWindows6WithoutOtherParameters) {
   EXPECT_FALSE(NeedsElevationRelaunch(true, 6, child));
   EXPECT_FALSE(NeedsElevationRelaunch(true, 5, none));
   EXPECT_FALSE(NeedsElevationRelaunch(false, 6, none));
+}
+
+// A run that took its product's lock must keep it (another process trying
+// the name then finds it), and a lock held elsewhere must stop the run,
+// whatever letter case its GUID is written in.
+TEST(RunLock, HeldForTheProcessAndRespectedWhenHeldElsewhere) {
+  const std::string held = "7A6B5C4D-0000-1111-2222-333344445555";
+  HANDLE other = CreateMutexW(nullptr, FALSE, GbkToWide(RunLockName(held, "")).c_str());
+  ASSERT_NE(nullptr, other);
+  ASSERT_NE(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
+  EXPECT_FALSE(TakeRunLock(held, "甲")) << "a lock held by another run must stop this one";
+  EXPECT_FALSE(TakeRunLock("7a6b5c4d-0000-1111-2222-333344445555", "甲")) << "the GUID's case must not matter";
+  CloseHandle(other);
+
+  const std::string mine = "7A6B5C4D-0000-1111-2222-333344445556";
+  ASSERT_TRUE(TakeRunLock(mine, "乙"));
+  HANDLE probe = CreateMutexW(nullptr, FALSE, GbkToWide(RunLockName(mine, "")).c_str());
+  const DWORD error = GetLastError();
+  ASSERT_NE(nullptr, probe);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), error) << "the taken lock must stay held";
+  CloseHandle(probe);
 }
 
 TEST(Prompts, GoThroughTheCurrentPromptWithTheCaption) {
@@ -214,6 +239,53 @@ TEST(ResumeFile, DeletedWithTheWizard) {
   ASSERT_TRUE(TryWriteFileBytes(Paths().ExePath + ".bpt", "D:\\\r\n"));
   { TInstallWizard wizard; }
   EXPECT_FALSE(FileExists(Paths().ExePath + ".bpt"));
+}
+
+// /LOG without a name: the lines logged before the product was known come
+// first, a second run never overwrites the first one's log (nor a folder or
+// file that holds the next name), and a run that never learnt the product
+// still leaves its log, named after the program.
+TEST(NumberedInstallLog, KeepsEarlierLogsAndTheLinesBeforeTheName) {
+  TempFolder dir;
+  SetEnvironmentVariableW(L"TMP", GbkToWide(dir.Path() + "\\").c_str());
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  const LogTime date{now.wYear, now.wMonth, now.wDay};
+  auto pathOf = [&](const char* product, const char* kind, int n) {
+    return dir.Path() + "\\" + NumberedLogName(product, kind, date, n);
+  };
+  unsigned long error = 0;
+
+  HoldLogLines("setup", "Setup");
+  LogAction("before the name");
+  ASSERT_TRUE(LogLinesHeld());
+  ASSERT_TRUE(OpenNumberedInstallLog("产品", error)) << error;
+  LogAction("after the name");
+  EndInstallLog(0);
+  const std::string first = FileContent(pathOf("产品", "Setup", 1));
+  EXPECT_NE(std::string::npos, first.find("before the name")) << first;
+  EXPECT_LT(first.find("before the name"), first.find("after the name")) << first;
+
+  ASSERT_TRUE(CreateDirectoryW(GbkToWide(pathOf("产品", "Setup", 2)).c_str(), nullptr));
+  HoldLogLines("setup", "Setup");
+  ASSERT_TRUE(OpenNumberedInstallLog("产品", error)) << error;
+  LogAction("second run");
+  EndInstallLog(1618);
+  EXPECT_EQ(first, FileContent(pathOf("产品", "Setup", 1))) << "the first log was changed";
+  EXPECT_NE(std::string::npos, FileContent(pathOf("产品", "Setup", 3)).find("exit code 1618"));
+
+  HoldLogLines("my setup", "Setup");
+  LogAction("damaged package");
+  EndInstallLog(2);
+  EXPECT_NE(std::string::npos, FileContent(pathOf("my setup", "Setup", 1)).find("damaged package"));
+
+  // A process that hands the run over (media copy) drops what it held.
+  HoldLogLines("handed over", "Setup");
+  LogAction("parent");
+  CloseInstallLog();
+  EndInstallLog(0);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(GbkToWide(pathOf("handed over", "Setup", 1)).c_str()));
+  SetEnvironmentVariableW(L"TMP", nullptr);
 }
 
 TEST(ShellRunElevatedAndWait, AProgramThatCannotStartGivesTheFailureCode) {

@@ -17,6 +17,7 @@
 #include "common/ManifestFields.h"
 #include "config/CommaList.h"
 #include "config/SettingNames.h"
+#include "engine/InstallScope.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
 
@@ -114,6 +115,7 @@ class ManifestReader {
     ReadRawSettings();
     ReadGuid();
     ReadIcons();
+    CheckUserScope();
     return std::move(plan_);
   }
 
@@ -319,7 +321,7 @@ class ManifestReader {
   void ReadBuildOptions() {
     const toml::table* build = Table(root_.get("build"), "build");
     if (!build) return;
-    CheckKeys(*build, "build", {"compression", "block_size", "volume_size", "setup_icon", "form"});
+    CheckKeys(*build, "build", {"compression", "block_size", "volume_size", "setup_icon", "form", "scope"});
     if (const toml::node* node = build->get("compression"))
       plan_.Mode = static_cast<CompressMode>(Integer(*node, "build.compression", 0, 2));
     plan_.BlockSize = DefaultBlockSize(plan_.Mode);
@@ -333,6 +335,11 @@ class ManifestReader {
       if (plan_.VolumeSize < kMinVolumeSize)
         Fail(node, "build.volume_size", "a volume must hold at least 65536 bytes (64 KiB)");
     }
+    if (const toml::node* node = build->get("scope")) {
+      const std::string scope = Utf8(*node, "build.scope");
+      if (scope != "machine" && scope != "user" && scope != "either")
+        Fail(node, "build.scope", "\"machine\", \"user\" or \"either\", not \"" + scope + "\"");
+    }
     if (const toml::node* node = build->get("form")) {
       const std::string form = Utf8(*node, "build.form");
       if (form == "resource") plan_.Form = SetupForm::Resource;
@@ -340,6 +347,18 @@ class ManifestReader {
       if (plan_.Form == SetupForm::Resource && plan_.VolumeSize != 0)
         Fail(node, "build.form", "the resource form is one program: it takes no volume_size");
     }
+  }
+
+  // A setup that may install for the current user alone, without
+  // administrator rights, cannot hold what needs the machine.
+  void CheckUserScope() const {
+    if (!OffersScope(ScopeSetting(plan_.Config), InstallScope::User)) return;
+    const std::string problems = UserScopeProblems(plan_.Config);
+    if (problems.empty()) return;
+    const toml::table* build = Table(root_.get("build"), "build");
+    Fail(build ? build->get("scope") : nullptr, "build.scope",
+         "a setup that installs for the current user cannot hold what needs administrator rights:\n" +
+             GbkToUtf8(problems));
   }
 
   // The icons the builder puts into the setup and uninstall programs: their
@@ -555,7 +574,7 @@ class ManifestReader {
     for (const ManifestField& entry : ManifestFields()) keysOf[std::string(entry.table)].push_back(entry.key);
     keysOf["product"].push_back("guid");
     keysOf["languages"].push_back("file");
-    keysOf["build"] = {"compression", "block_size", "volume_size", "setup_icon", "form"};
+    keysOf["build"] = {"compression", "block_size", "volume_size", "setup_icon", "form", "scope"};
     for (const auto& [name, keys] : keysOf) {
       const toml::table* table = FieldTable(name);
       if (!table) continue;

@@ -61,6 +61,7 @@ constexpr std::array kFields = {
     ManifestField{"languages", "names", s::kCompile, s::kLanguagePacks, 2, F::LanguageNames},
     ManifestField{"build", "setup_icon", s::kCompile, "安装程序图标", 2, F::File},
     ManifestField{"build", "compression", s::kCompile, "压缩模式", 2, F::Compression},
+    ManifestField{"build", "scope", s::kCompile, s::kInstallScope, 2, F::Text},
 };
 
 constexpr std::array kPages = {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/Utf8Text.h"
+#include "engine/InstallScope.h"
 #include "text/Encoding.h"
 
 namespace anz::tools {
@@ -78,6 +79,7 @@ struct ReturnCode {
 constexpr ReturnCode kReturnCodes[] = {
     {1, "cancelledByUser", false},
     {2, nullptr, false},  // damaged package, failed write, bad /D=: "installFailed" is no word of the schema
+    {1618, "installInProgress", false},  // another run of the same product: try again later
     {3010, "rebootRequiredToFinish", true},
     {1641, "rebootInitiated", true},
 };
@@ -91,7 +93,10 @@ struct InstallerEntry {
 void WriteInstaller(std::string& y, const InstallerEntry& entry, const InstallerFacts& facts) {
   y += "  - Architecture: x86\n";
   y += std::string("    Scope: ") + entry.Scope + "\n";
-  y += "    ElevationRequirement: elevatesSelf\n";
+  // A machine-wide install relaunches itself elevated; one for the current
+  // user needs no elevation (and an elevated one would install for the
+  // administrator): it states none.
+  if (std::string(entry.Scope) == "machine") y += "    ElevationRequirement: elevatesSelf\n";
   y += "    InstallerSwitches:\n";
   const std::string scope = *entry.ScopeSwitch ? std::string(" ") + entry.ScopeSwitch : "";
   y += "      Silent: /S" + scope + "\n";
@@ -153,8 +158,13 @@ std::string InstallerManifest(const TCompileInfo& config, const InstallerFacts& 
   std::string y;
   y += "# Installer manifest for " + YamlQuoted(facts.FileName) + ", written by setup-inspect.\n";
   for (const std::string& field : MissingFields(facts)) y += "# Not complete: " + field + " is required.\n";
+  const std::string scopeSetting = ScopeSetting(config);
+  const bool forMachine = OffersScope(scopeSetting, InstallScope::Machine);
+  const bool forUser = OffersScope(scopeSetting, InstallScope::User);
   y += "# Product code: the name of the product's key under\n";
-  y += "# HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall, which the setup writes.\n";
+  y += std::string("# ") + (forMachine ? "HKLM" : "HKCU") +
+       "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall, which the setup writes" +
+       (forMachine && forUser ? " (HKCU for the user scope).\n" : ".\n");
   if (!config.IsUninstallerEnabled())
     y += "# This setup carries no uninstaller: it writes no Uninstall key, so nothing can remove it.\n";
   y += "PackageIdentifier: " + YamlQuoted(PackageIdentifier(publisher, name)) + "\n";
@@ -186,9 +196,11 @@ std::string InstallerManifest(const TCompileInfo& config, const InstallerFacts& 
     y += "    InstallerType: exe\n";
   }
   y += "Installers:\n";
-  // One entry per scope the setup installs for.
-  const InstallerEntry entries[] = {{"machine", ""}};
-  for (const InstallerEntry& entry : entries) WriteInstaller(y, entry, facts);
+  // One entry per scope the setup installs for; where it offers both, each
+  // with the switch that selects it.
+  const bool both = forMachine && forUser;
+  if (forMachine) WriteInstaller(y, {"machine", both ? "/ALLUSERS" : ""}, facts);
+  if (forUser) WriteInstaller(y, {"user", both ? "/CURRENTUSER" : ""}, facts);
   y += "ManifestType: installer\n";
   y += "ManifestVersion: 1.6.0\n";
   return y;

@@ -2,7 +2,9 @@
 // a vendor can publish a setup without guessing its switches: installer
 // type exe, the silent, progress, folder and log switches, the exit codes
 // that mean success or something else, the product code (the name of the
-// Uninstall key), machine scope and the upgrade behaviour.
+// Uninstall key), one installer entry per scope the setup installs for
+// (machine, user, or both with /ALLUSERS and /CURRENTUSER) and the upgrade
+// behaviour.
 #pragma once
 
 #include <string>
