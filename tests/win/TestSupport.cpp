@@ -10,6 +10,37 @@
 #include "text/SystemNames.h"
 
 namespace anz {
+namespace {
+
+// Each test program works in a temporary folder of its own, removed when it
+// ends: ctest runs them side by side, and what a run keeps there (its
+// journal) is named from the product alone, which the tests share. A death
+// test's child process inherits its parent's folder (the variable names it).
+class OwnTemporaryFolder {
+ public:
+  OwnTemporaryFolder() {
+    if (GetEnvironmentVariableW(kMarker, nullptr, 0) != 0) return;
+    wchar_t base[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, base);
+    if (length == 0 || length > MAX_PATH) return;
+    const std::wstring path = std::wstring(base) + L"anz-tests-" + std::to_wstring(GetCurrentProcessId());
+    if (!CreateDirectoryW(path.c_str(), nullptr)) return;
+    if (!SetEnvironmentVariableW(L"TMP", path.c_str()) || !SetEnvironmentVariableW(L"TEMP", path.c_str()) ||
+        !SetEnvironmentVariableW(kMarker, path.c_str()))
+      return;
+    path_ = path;
+  }
+  ~OwnTemporaryFolder() {
+    if (!path_.empty()) DeleteFolderTree(WideToGbk(path_));
+  }
+
+ private:
+  static constexpr const wchar_t* kMarker = L"ANZ_TEST_TEMP";
+  std::wstring path_;
+};
+OwnTemporaryFolder ownTemporaryFolder;
+
+}  // namespace
 
 std::string FileContent(const std::string& path) {
   std::string bytes;
