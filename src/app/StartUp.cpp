@@ -161,7 +161,10 @@ int OnProductKnown(const TCompileInfo& config, const RunSwitches& switches) {
     return kExitFailure;
   }
   SetPerUserInstall(scope == InstallScope::User);
-  if (TakeRunLock(config.ProductGuid(), MessageCaption)) return 0;
+  if (TakeRunLock(config.ProductGuid(), MessageCaption)) {
+    MessageCaption.clear();  // a failure while the package loads has a message without caption, as before
+    return 0;
+  }
   if (!gUnattended) ShowWarning(AnotherRunMessage(MessageCaption));
   return kExitAnotherRun;
 }

@@ -153,8 +153,18 @@ LC_ALL=C.UTF-8 ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" reg add \
   /d 'C:\users\Jörg\Desktop' /f >/dev/null 2>&1
 cp "$WORK/Setup.exe" "$WORK/Jörg/Setup.exe"
 target="$prefix/drive_c/anz-e2e/E2E 安装"
+# Wine starts its desktop process from the first program that needs it, in
+# that program's current folder, and it stays there: when that is the console
+# component the setup starts from its run's folder, the folder cannot be
+# removed until the session ends. On Windows the desktop is always there;
+# here a program started from the test's folder brings it up first.
+(cd "$WORK" && ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" notepad.exe >/dev/null 2>&1 &)
+for _ in $(seq 300); do prefix_runs "$prefix" 'explorer\.exe' && break; sleep 0.1; done
 run_traced "$prefix" "$WORK/jorg.trace" "$WORK/Jörg/Setup.exe" x
 for _ in $(seq 600); do prefix_runs "$prefix" 'Setup\.exe' || break; sleep 0.1; done
+for pid in $(pgrep -f -- 'notepad\.exe' || true); do
+  { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && kill "$pid"
+done
 for f in bin/app.exe data.bin ro.txt; do
   cmp -s "$src/$(basename "$f")" "$target/$f" || fail "user name outside GBK: $f differs or is missing"
 done
