@@ -18,38 +18,24 @@ void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// The headers of a PE32 program and nothing else: "MZ", the PE signature at
-// 0x40, a 224-byte optional header with `directories` data directories.
+// The headers of a program and nothing else: "MZ", the PE signature at 0x40,
+// an optional header with `directories` data directories. A PE32 program's
+// optional header is 224 bytes with the count at 92; a PE32+ (64-bit) one's
+// is 240 bytes with the count at 108, the directories following the count.
 constexpr std::size_t kPe = 0x40, kOptional = kPe + 24, kDirectories = kOptional + 96;
-Bytes MinimalProgram(std::uint32_t directories = 16) {
-  Bytes b(kOptional + 224, 0);
-  b[0] = 'M';
-  b[1] = 'Z';
-  Put32(b, 0x3C, kPe);
-  b[kPe] = 'P';
-  b[kPe + 1] = 'E';
-  b[kPe + 20] = 224;  // SizeOfOptionalHeader
-  b[kOptional] = 0x0B;
-  b[kOptional + 1] = 0x01;  // PE32
-  Put32(b, kOptional + 92, directories);
-  return b;
-}
-
-// The headers of a PE32+ (64-bit) program: its optional header is 240 bytes,
-// the count of data directories sits at 108 instead of 92 and the
-// directories follow it at 112.
 constexpr std::size_t kDirectories64 = kOptional + 112;
-Bytes MinimalProgram64() {
-  Bytes b(kOptional + 240, 0);
+Bytes MinimalProgram(std::uint32_t directories = 16, bool pe32plus = false) {
+  const std::size_t optionalSize = pe32plus ? 240 : 224;
+  Bytes b(kOptional + optionalSize, 0);
   b[0] = 'M';
   b[1] = 'Z';
   Put32(b, 0x3C, kPe);
   b[kPe] = 'P';
   b[kPe + 1] = 'E';
-  b[kPe + 20] = 240;  // SizeOfOptionalHeader
+  b[kPe + 20] = static_cast<std::uint8_t>(optionalSize);  // SizeOfOptionalHeader
   b[kOptional] = 0x0B;
-  b[kOptional + 1] = 0x02;  // PE32+
-  Put32(b, kOptional + 108, 16);
+  b[kOptional + 1] = pe32plus ? 0x02 : 0x01;
+  Put32(b, kOptional + (pe32plus ? 108 : 92), directories);
   return b;
 }
 
@@ -149,7 +135,7 @@ TEST(ContainerEnd, FindsTheTableOfEverySignedProgramShape) {
   const Shape shapes[] = {
       {"PE32 with a usual table", MinimalProgram(), kDirectories, 24},
       {"PE32 with a table of exactly its 8-byte head", MinimalProgram(), kDirectories, 8},
-      {"PE32+ read at the PE32 offsets", MinimalProgram64(), kDirectories64, 24},
+      {"PE32+ read at the PE32 offsets", MinimalProgram(16, true), kDirectories64, 24},
   };
   for (const Shape& shape : shapes) {
     Bytes setup = WriteSelfContained(shape.program, SmallPackage());
