@@ -20,7 +20,7 @@ echo "for 7" >"$src/win7.txt"
 echo "read only" >"$src/ro.txt"
 touch -d '2021-06-01 10:20:31' "$src/data.bin"
 # A component beside the manifest: stored as a bare name, with no folder.
-cp "$BIN/anz_exit_now.exe" "$WORK/comp.exe"
+cp "$BIN/anz_exit_now_gui.exe" "$WORK/comp.exe"
 
 cat >"$WORK/setup.toml" <<TOML
 [product]
