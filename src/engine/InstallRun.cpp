@@ -116,11 +116,12 @@ void TInstallWizard::ExecuteAndWait(const std::string& file, const std::string& 
 }
 
 void TInstallWizard::PrepareOverwrite() {
+  FileProbe probe;
   for (const TCOMPILE_FILE_DATA& item : CompileInfo().FileItems()) {
     if (item.Kind == kProductFolder) {
       JournalAttributes(item.Path);
       SetItemAttributes(item.Path, item.Flags, true);
-    } else if (item.Kind == kProductFile && Has(item, kFlagOverwrite) && FileExists(item.Path)) {
+    } else if (item.Kind == kProductFile && Has(item, kFlagOverwrite) && probe.FileExists(item.Path)) {
       JournalAttributes(item.Path);
       SetItemAttributes(item.Path, item.Flags, true);
       Unregister(item);
@@ -129,8 +130,9 @@ void TInstallWizard::PrepareOverwrite() {
 }
 
 void TInstallWizard::UnregisterExisting() {
+  FileProbe probe;
   for (const TCOMPILE_FILE_DATA& item : CompileInfo().FileItems()) {
-    if (item.Kind == kProductFile && FileExists(item.Path)) {
+    if (item.Kind == kProductFile && probe.FileExists(item.Path)) {
       Unregister(item);
       if (!Has(item, kFlagRegistryScript)) {
         JournalAttributes(item.Path);

@@ -185,7 +185,7 @@ bool DecodeAhead::ReadNextBlock(Slot& slot) {
       continue;
     }
     std::uint8_t prefix[4];
-    if (!source_.TryReadAt(readAt_, prefix, 4)) {
+    if (!window_.TryReadAt(readAt_, prefix, 4)) {
       stalled_ = true;
       return false;
     }
@@ -199,7 +199,7 @@ bool DecodeAhead::ReadNextBlock(Slot& slot) {
       return false;
     }
     slot.input.resize(blockSize);
-    if (!source_.TryReadAt(readAt_ + 4, slot.input.data(), blockSize)) {
+    if (!window_.TryReadAt(readAt_ + 4, slot.input.data(), blockSize)) {
       stalled_ = true;
       return false;
     }

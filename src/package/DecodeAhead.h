@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/ByteSource.h"
+#include "base/ReadWindow.h"
 #include "base/HelperApi.h"
 
 namespace anz {
@@ -112,6 +113,8 @@ class DecodeAhead {
   Slot& Head() { return slots_[head_]; }
 
   const ByteSource& source_;
+  // The blocks of small files are read many at a time.
+  ReadWindow window_{source_};
   const std::uint8_t mode_;
   const UnMxZipBuffProc unpack_;
   const std::string codecPath_;

@@ -22,6 +22,28 @@ bool PathExists(const std::string& path) {
   return GetFileAttributesW(GbkToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+namespace {
+
+// Certainly missing: not there, or a file. A folder that cannot be looked at
+// (no rights) is not taken as missing.
+bool FolderMissing(const std::string& folder) {
+  const DWORD a = GetFileAttributesW(GbkToWide(folder).c_str());
+  if (a != INVALID_FILE_ATTRIBUTES) return !(a & FILE_ATTRIBUTE_DIRECTORY);
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+bool FileProbe::FileExists(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  if (folder != folder_) {
+    folder_ = folder;
+    folderMissing_ = !folder.empty() && FolderMissing(folder);
+  }
+  return !folderMissing_ && anz::FileExists(path);
+}
+
 bool CopyFileReplacing(const std::string& from, const std::string& to) {
   return CopyFileW(GbkToWide(from).c_str(), GbkToWide(to).c_str(), FALSE) != FALSE;
 }

@@ -96,6 +96,38 @@ TEST(WholeFiles, WriteAndReadBackOrFailInAMissingFolder) {
   RemoveDirectoryW(GbkToWide(folder).c_str());
 }
 
+// The probe of the install passes answers for a whole missing folder at
+// once: it must still find every file that is there, also in a folder it
+// found missing earlier in the list and that was made since.
+TEST(FileProbe, FindsWhatIsThereAndLooksAgainWhenTheFolderChanges) {
+  TempFolder temp;
+  const std::string there = temp.Path() + "\\有";
+  const std::string missing = temp.Path() + "\\无";
+  const std::string blocked = temp.Path() + "\\文件";  // a file where a folder would be
+  ASSERT_TRUE(CreateFolderChain(there));
+  ASSERT_TRUE(TryWriteFileBytes(there + "\\a.txt", "a"));
+  ASSERT_TRUE(TryWriteFileBytes(blocked, "b"));
+  struct Case {
+    std::string path;
+    bool exists;
+  };
+  FileProbe probe;
+  const Case cases[] = {
+      {there + "\\a.txt", true},      {there + "\\b.txt", false},     {missing + "\\a.txt", false},
+      {missing + "\\b.txt", false},   {blocked + "\\a.txt", false},   {there + "\\a.txt", true},
+      {temp.Path() + "\\有", false},  // a folder is not a file
+  };
+  for (const Case& c : cases) EXPECT_EQ(probe.FileExists(c.path), c.exists) << c.path;
+  // The missing folder made, with a file in it: asked again after another
+  // folder, the probe finds it.
+  ASSERT_TRUE(CreateFolderChain(missing));
+  ASSERT_TRUE(TryWriteFileBytes(missing + "\\a.txt", "c"));
+  EXPECT_TRUE(probe.FileExists(missing + "\\a.txt"));
+  for (const std::string& file : {there + "\\a.txt", missing + "\\a.txt", blocked}) DeleteFileIfExists(file);
+  RemoveDirectoryW(GbkToWide(there).c_str());
+  RemoveDirectoryW(GbkToWide(missing).c_str());
+}
+
 TEST(StartUp, ElevationRelaunchOnlyFromWindows6WithoutOtherParameters) {
   const RunSwitches none = ParseRunSwitches("setup.exe");
   const RunSwitches silent = ParseRunSwitches("setup.exe /S /D=C:\\A B");
