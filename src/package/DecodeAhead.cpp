@@ -102,17 +102,38 @@ DWORD WINAPI DecodeAhead::WorkerMain(void* self) {
   return 0;
 }
 
-// A worker takes the oldest block that waits for decoding, never a small
-// one, decodes it outside the lock and marks it done; it sleeps only when
+// The oldest block that waits for decoding, never a small one, marked busy;
+// null when there is none. Called with the lock held.
+DecodeAhead::Slot* DecodeAhead::TakeReadyBlock() {
+  for (std::size_t i = 0; i < queued_; ++i) {
+    Slot& candidate = slots_[(head_ + i) % slots_.size()];
+    if (candidate.state == State::Ready && !candidate.small) {
+      candidate.state = State::Busy;
+      return &candidate;
+    }
+  }
+  return nullptr;
+}
+
+// Decodes a block taken with TakeReadyBlock, outside the lock, within the
+// room the writer made (nothing here allocates), and marks it done. Called
+// without the lock.
+void DecodeAhead::DecodeTaken(Slot& slot) {
+  Decode(slot, slot.decoded.size() - 1);
+  Locked locked(lock_);
+  slot.state = State::Done;
+  if (writerWaits_) {
+    writerWaits_ = false;
+    SetEvent(decoded_);
+  }
+}
+
+// A worker decodes blocks as long as there are any; it sleeps only when
 // there is none, so that a busy pipeline costs no call to wake it.
 void DecodeAhead::Work() {
   EnterCriticalSection(&lock_);
   while (!stop_) {
-    Slot* slot = nullptr;
-    for (std::size_t i = 0; i < queued_ && !slot; ++i) {
-      Slot& candidate = slots_[(head_ + i) % slots_.size()];
-      if (candidate.state == State::Ready && !candidate.small) slot = &candidate;
-    }
+    Slot* slot = TakeReadyBlock();
     if (!slot) {
       ++sleeping_;
       LeaveCriticalSection(&lock_);
@@ -121,16 +142,9 @@ void DecodeAhead::Work() {
       if (!woken) break;  // the writer decodes what is left
       continue;
     }
-    slot->state = State::Busy;
     LeaveCriticalSection(&lock_);
-    // Within the room the writer made: a worker never allocates.
-    Decode(*slot, slot->decoded.size() - 1);
+    DecodeTaken(*slot);
     EnterCriticalSection(&lock_);
-    slot->state = State::Done;
-    if (writerWaits_) {
-      writerWaits_ = false;
-      SetEvent(decoded_);
-    }
   }
   LeaveCriticalSection(&lock_);
 }
@@ -251,14 +265,20 @@ bool DecodeAhead::FindInPlan(const ChunkSpan& chunk, std::size_t& position) cons
   return false;
 }
 
+// While a worker decodes the block the writer needs, the writer decodes the
+// next one that waits, instead of only waiting: with one worker (two
+// processors) the two would otherwise take turns, the worker always on the
+// block the writer waits for.
 void DecodeAhead::WaitUntilDecoded(Slot& slot) {
   for (;;) {
     State state;
+    Slot* other = nullptr;
     {
       Locked locked(lock_);
       state = slot.state;
       if (state == State::Ready) slot.state = State::Busy;
-      writerWaits_ = state == State::Busy;
+      if (state == State::Busy) other = TakeReadyBlock();
+      writerWaits_ = state == State::Busy && !other;
     }
     if (state == State::Done) return;
     if (state == State::Ready) {  // small, or no worker got to it yet
@@ -266,6 +286,10 @@ void DecodeAhead::WaitUntilDecoded(Slot& slot) {
       Locked locked(lock_);
       slot.state = State::Done;
       return;
+    }
+    if (other) {
+      DecodeTaken(*other);
+      continue;
     }
     if (WaitForSingleObject(decoded_, INFINITE) != WAIT_OBJECT_0) Sleep(1);
   }

@@ -100,6 +100,8 @@ class DecodeAhead {
 
   static DWORD WINAPI WorkerMain(void* self);
   void Work();
+  Slot* TakeReadyBlock();
+  void DecodeTaken(Slot& slot);
   // Mode 1 inflates at most `maxOutput` bytes; more marks the block large.
   void Decode(Slot& slot, std::size_t maxOutput);
   bool DeclaresLargeOutput(const std::vector<std::uint8_t>& block) const;
