@@ -2,9 +2,10 @@
 # Many small files: our setup in mode 1 beside NSIS with zlib (Debian's nsis
 # package, run only as a peer) installing the same product of N files of
 # 1-8 KB, for N = 200, 5,000 and 50,000, silently under one 64-bit Wine
-# prefix by the x86-64 build. Prints per N the median install time of each,
-# the time per file and the ratio NSIS/ours (above 1: ours is faster), then
-# how the time per file grows from the smallest N to the largest.
+# prefix by the x86-64 build, beside the floor: the same files copied by a
+# CopyFileW loop (copy_files.exe). Prints per N the median time of each, the
+# time per file and the ratio NSIS/ours (above 1: ours is faster), then how
+# the time per file grows from the smallest N to the largest.
 #   many_files_bench.sh WIN64_BIN NATIVE_BIN [WORK_DIR]
 # ANZ_BENCH_COUNTS (default "200 5000 50000"), ANZ_BENCH_RUNS (default 3)
 # runs per setup and N; ANZ_BENCH_OTHER_STUB=Setup.exe adds a row for our
@@ -54,6 +55,7 @@ target=$prefix/drive_c/many
 run_one() {  # name exe count -> appends ms to times file
   local name=$1 exe=$2 count=$3 args=(x)
   [ "${name#nsis}" != "$name" ] && args=(/S)
+  [ "$name" = copy ] && args=("Z:$(sed 's|/|\\|g' <<<"$WORK/files$count")" "C:\\many\\copy")
   rm -rf "$target/$name"; sync
   local start end n
   start=$(date +%s%N)
@@ -74,7 +76,7 @@ printf '|%s|\n' "--------|------------|----------|-----------|-------------|----
 for count in $COUNTS; do
   data=$WORK/files$count
   [ -d "$data" ] || make_files "$data" "$count"
-  names=(ours nsis-zlib)
+  names=(copy ours nsis-zlib)
   cat >"$WORK/ours$count.toml" <<TOML
 [product]
 name = "Many"
@@ -112,9 +114,11 @@ NSI
   (cd "$WORK" && makensis -V1 "nsis$count.nsi" >/dev/null)
   build_nsis=$(( ($(date +%s%N) - start) / 1000000 ))
   rm -f "$WORK"/times.*."$count"
+  mkdir -p "$target"  # the CopyFileW loop makes only its own folder
   for _ in $(seq "$RUNS"); do
     for name in "${names[@]}"; do
       case $name in
+        copy) run_one copy "$WIN/copy_files.exe" "$count" ;;
         ours) run_one ours "$WORK/ours$count.exe" "$count" ;;
         other) run_one other "$WORK/other$count.exe" "$count" ;;
         nsis-zlib) run_one nsis-zlib "$WORK/nsis-zlib$count.exe" "$count" ;;
@@ -124,6 +128,7 @@ NSI
   rm -rf "$target"
   for name in "${names[@]}"; do
     case $name in
+      copy) exe= build=- ;;
       ours) exe=$WORK/ours$count.exe build=$build_ours ;;
       other) exe=$WORK/other$count.exe build=- ;;
       nsis-zlib) exe=$WORK/nsis-zlib$count.exe build=$build_nsis ;;
@@ -132,10 +137,12 @@ NSI
     m=$(median "$WORK/times.$name.$count")
     per_file[$name.$count]=$(bc -l <<<"$m / $count")
     [ "$build" = - ] || build=$(bc -l <<<"scale=2; $build / 1000")
-    printf '| %6d | %-10s | %8d | %9s | %11.2f | %13.3f |\n' "$count" "$name" "$(( $(stat -c %s "$exe") / 1024 ))" \
+    printf '| %6d | %-10s | %8s | %9s | %11.2f | %13.3f |\n' "$count" "$name" "$([ -n "$exe" ] && echo $(( $(stat -c %s "$exe") / 1024 )) || echo -)" \
       "$build" "$(bc -l <<<"$m / 1000")" "${per_file[$name.$count]}"
   done
-  printf '| %6d | NSIS / ours: %s' "$count" "$(bc -l <<<"scale=2; $(median "$WORK/times.nsis-zlib.$count") / $(median "$WORK/times.ours.$count")")"
+  printf '| %6d | NSIS / ours: %s, CopyFileW loop / ours: %s' "$count" \
+    "$(bc -l <<<"scale=2; $(median "$WORK/times.nsis-zlib.$count") / $(median "$WORK/times.ours.$count")")" \
+    "$(bc -l <<<"scale=2; $(median "$WORK/times.copy.$count") / $(median "$WORK/times.ours.$count")")"
   [ -n "$OTHER" ] && printf ', other / ours: %s' "$(bc -l <<<"scale=2; $(median "$WORK/times.other.$count") / $(median "$WORK/times.ours.$count")")"
   printf '\n'
 done
@@ -143,7 +150,7 @@ set -- $COUNTS
 first=$1; last=${!#}
 echo
 for name in ours nsis-zlib ${OTHER:+other}; do
-  [ -n "${per_file[$name.$first]:-}" ] && [ -n "${per_file[$name.$last]:-}" ] || continue
+  [ "$first" != "$last" ] && [ -n "${per_file[$name.$first]:-}" ] && [ -n "${per_file[$name.$last]:-}" ] || continue
   printf 'time per file, %s files against %s, %s: %s x\n' "$last" "$first" "$name" \
     "$(bc -l <<<"scale=2; ${per_file[$name.$last]} / ${per_file[$name.$first]}")"
 done

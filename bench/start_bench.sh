@@ -3,7 +3,9 @@
 # 64-bit Wine prefix, our setup started without arguments (what a double
 # click and a deployment tool do: the elevation relaunch and its child),
 # with "-1" (the child alone), with "/S" (silent: relaunch plus the
-# unattended run), and NSIS (Debian's nsis, silent) on the same file.
+# unattended run), and NSIS (Debian's nsis, silent) on the same file; and
+# Wine's own start-up: a program that ends at once (anz_exit_now.exe), the
+# floor of any row, whose process the relaunch pays a second time.
 # Prints the minimum and median wall time of each and the ratio NSIS / ours
 # (above 1: ours is faster).
 #   start_bench.sh WIN64_BIN NATIVE_BIN [WORK_DIR] [OTHER_SETUP_EXE]
@@ -69,6 +71,7 @@ run_one() {  # row: name of the row; the setup and its arguments follow from it
     base-plain) exe=base; args=() ;;
     base-minus1) exe=base; args=(-1) ;;
     nsis) exe=nsis; args=() ;;
+    empty) exe=empty; args=() ;;
   esac
   dest=$target/$exe
   rm -rf "$dest"
@@ -80,14 +83,15 @@ run_one() {  # row: name of the row; the setup and its arguments follow from it
   # first process reaps it late) has done all its work: it is not waited for.
   while pgrep -r D,R,S,T -f "$exe.exe" >/dev/null; do sleep 0.005; done
   end=$(date +%s%N)
-  if ! cmp -s "$WORK/setups/payload/one.dat" "$dest/one.dat"; then
+  if [ "$row" != empty ] && ! cmp -s "$WORK/setups/payload/one.dat" "$dest/one.dat"; then
     echo "$row: not installed" >&2
     return
   fi
   echo "$(( (end - start) / 1000000 ))" >>"$WORK/times/$row"
 }
 
-rows=(ours-plain ours-minus1 ours-silent nsis)
+cp "$WIN/anz_exit_now.exe" "$WORK/setups/empty.exe"
+rows=(ours-plain ours-minus1 ours-silent nsis empty)
 [ -n "$OTHER" ] && rows=(base-plain base-minus1 "${rows[@]}")
 mkdir -p "$target"
 for name in "${rows[@]}"; do run_one "$name"; rm -f "$WORK/times/$name"; done  # warm-up
