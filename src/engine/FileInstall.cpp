@@ -54,14 +54,16 @@ bool IsInstallItem(const TCOMPILE_FILE_DATA& item) {
 
 // A product file being written. Either the target itself, when nothing had
 // its name (a new file), or a file under a temporary name beside an existing
-// target. A new file carries the system's delete-on-close mark until its last
-// byte is in: an error, or the process being ended, closes the handle and the
-// system removes it, so a new name never shows a half-written file, at the
-// cost of two calls where the temporary name costs a name, a move and an
-// existence probe. An existing target is replaced only by moving the complete
-// file over it, so it stays whole or old. Unless it was kept, the file is
-// deleted when this object ends; a program that ends on an error without
-// unwinding deletes it through DiscardUnfinishedFile.
+// target. A large new file carries the system's delete-on-close mark until
+// its last byte is in: should the process be ended while it is written, the
+// system removes it, so its name never shows a half-written file. The mark
+// costs two calls, which for a small file (written at once, just after its
+// creation) would be a third of the time of a many-file install; a run
+// killed in that moment leaves the file to the journal, whose undo at the
+// next start deletes it. An existing target is replaced only by moving the
+// complete file over it, so it stays whole or old. Unless it was kept, the
+// file is deleted when this object ends; a program that ends on an error
+// without unwinding deletes it through DiscardUnfinishedFile.
 class PendingFile {
  public:
   explicit PendingFile(const std::string& target) : target_(target) { current = this; }
@@ -74,17 +76,18 @@ class PendingFile {
 
   const std::string& Path() const { return path_; }
   bool IsNew() const { return path_ == target_; }
-  // Creates the target when nothing has its name, marked for deletion; false,
-  // with the system's error code, when it cannot be (ERROR_FILE_EXISTS or
-  // ERROR_ALREADY_EXISTS when the name is taken). Where the mark is not
+  // Creates the target when nothing has its name, `marked` for deletion;
+  // false, with the system's error code, when it cannot be (ERROR_FILE_EXISTS
+  // or ERROR_ALREADY_EXISTS when the name is taken). Where the mark is not
   // available the new file is removed again and the error is ERROR_FILE_EXISTS,
   // which sends the caller to the temporary name.
-  bool CreateNew(unsigned long& error) {
+  bool CreateNew(bool marked, unsigned long& error) {
     File file;
     if (!File::TryCreateNew(target_, file, error)) return false;
     path_ = target_;
     output_ = std::make_unique<OutputFile>(std::move(file));
-    if (SetDeleteOnClose(Handle(), true)) return true;
+    marked_ = marked;
+    if (!marked || SetDeleteOnClose(Handle(), true)) return true;
     Discard();
     path_.clear();
     kept_ = false;
@@ -113,7 +116,7 @@ class PendingFile {
   // A new file: takes the deletion mark away, so that it stays. False when
   // the system refuses (the file is then removed when it closes).
   bool KeepNew() {
-    kept_ = SetDeleteOnClose(Handle(), false);
+    kept_ = !marked_ || SetDeleteOnClose(Handle(), false);
     return kept_;
   }
   // A temporary file: replaces the target by it; false when the target
@@ -146,8 +149,12 @@ class PendingFile {
   std::string target_;
   std::string path_;  // the target, a temporary name, or empty before creation
   std::unique_ptr<OutputFile> output_;
+  bool marked_ = false;  // a new file carrying the delete-on-close mark
   bool kept_ = false;
 };
+
+// A new file of this size or more is marked for deletion while it is written.
+constexpr std::int64_t kMarkedFileSize = std::int64_t(1) << 20;
 
 PendingFile* PendingFile::current = nullptr;
 
@@ -230,7 +237,7 @@ bool TInstallWizard::ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique
   unsigned long error = 0;
   bool busy = false;
   JournalFileCreated(item.Path);
-  if (!pending.CreateNew(error)) {
+  if (!pending.CreateNew(item.Size >= kMarkedFileSize, error)) {
     JournalDropped(item.Path);
     const bool present = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
     // Only another program holding the name makes a file busy; a full

@@ -735,22 +735,30 @@ TEST_F(InstallRunTest, AFileOfSomeBytesWithoutAChunkEntryIsADamagedPackage) {
 }
 
 // The process ended while a file is half-written (as by the task manager):
-// a new file must not be left under its name, and an existing one must keep
-// its old bytes. Catches a new file written straight under its name without
-// the system's delete-on-close mark, and a replacement written in place. The
-// folder has a fixed name, since the ended run is a second process that
-// repeats this test's steps up to its end.
+// a large new file must not be left under its name, an existing one must
+// keep its old bytes, and a small new file (not marked, to spare its two
+// calls) must be gone once the next run undoes the killed one. Catches a
+// large new file written straight under its name without the system's
+// delete-on-close mark, a replacement written in place, and a small file the
+// journal does not know. The folder has a fixed name, since the ended run is
+// a second process that repeats this test's steps up to its end.
 TEST_F(InstallRunTest, AProcessEndedMidFileLeavesNewFilesAbsentAndExistingOnesOld) {
   const std::string folder = TempFolderPath() + "anz-ended-mid-file";
   struct Case {
     const char* name;
     const char* old;  // nullptr: no file there before
-  } const cases[] = {{"new.bin", nullptr}, {"existing.bin", "the old bytes"}};
+    std::size_t size;
+    bool absentAtOnce;  // before the next run's undo too
+  } const cases[] = {
+      {"new.bin", nullptr, (std::size_t(1) << 20) + 2000, true},  // from 1 MiB a new file is marked
+      {"existing.bin", "the old bytes", 2000, true},
+      {"small.bin", nullptr, 2000, false},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     config_.FileItems().clear();
     content_.Files.clear();
-    File(c.name, FileData(2000, 4), kFlagOverwrite);
+    File(c.name, FileData(c.size, 4), kFlagOverwrite, true, c.size > 4096 ? 65536 : 64);
     DeleteFolderTree(folder);
     ASSERT_TRUE(CreateFolderChain(folder));
     if (c.old) ASSERT_TRUE(TryWriteFileBytes(folder + "\\" + c.name, c.old));
@@ -763,7 +771,7 @@ TEST_F(InstallRunTest, AProcessEndedMidFileLeavesNewFilesAbsentAndExistingOnesOl
     EXPECT_EXIT(wizard->RunInstall(), ::testing::ExitedWithCode(7), "");
     if (c.old)
       EXPECT_EQ(FileText(target), c.old);
-    else
+    else if (c.absentAtOnce)
       EXPECT_FALSE(PathExists(target));
     // The killed run's journal is found and undone by the next run of the
     // product: nothing of it stays.
@@ -772,7 +780,10 @@ TEST_F(InstallRunTest, AProcessEndedMidFileLeavesNewFilesAbsentAndExistingOnesOl
     wizard->RecoverKilledRun();
     EXPECT_FALSE(PathExists(journal));
     EXPECT_EQ(PendingFilesIn(folder), 0);
-    if (c.old) EXPECT_EQ(FileText(target), c.old);
+    if (c.old)
+      EXPECT_EQ(FileText(target), c.old);
+    else
+      EXPECT_FALSE(PathExists(target));
   }
   DeleteFolderTree(folder);
 }
