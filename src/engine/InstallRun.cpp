@@ -72,7 +72,9 @@ void TInstallWizard::RunJournaledSteps() {
   RunComponents(1);
   packageStream.reset();
   if (CompileInfo().IsUninstallerEnabled()) {
-    const ShortcutBases bases = ShortcutBases::OfSystem();
+    // The shell's folders only for a shortcut to the uninstaller.
+    const ShortcutBases bases =
+        CompileInfo().GetUninstallerShortcutPlace().empty() ? ShortcutBases{} : ShortcutBases::OfSystem();
     WriteUninstaller({CompileInfo(), parms_, UninstallerImage(), languagePack_, Environment(), bases}, unsLib_);
   }
   if (QuitRequested()) {

@@ -266,9 +266,11 @@ void CreateShortcuts(const TCompileInfo& config, const TINSTALL_PROCESS_PARMS& p
   for (const TCOMPILE_SHOTCUT_DATA& item : config.ShortcutItems()) CreateShortcut(item, parms, uns, bases);
 }
 
+// The shell (and with it the window system) is loaded only when there is a
+// shortcut to make: a silent install without one starts faster.
 void CreateShortcuts(const TCompileInfo& config, const TINSTALL_PROCESS_PARMS& parms,
                      TCustomUnsLib& uns) {
-  CreateShortcuts(config, parms, uns, ShortcutBases::OfSystem());
+  if (!config.ShortcutItems().empty()) CreateShortcuts(config, parms, uns, ShortcutBases::OfSystem());
 }
 
 bool CreateUninstallShortcut(const std::string& location, const std::string& name,

@@ -1,11 +1,11 @@
 #include "text/SystemNames.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #ifdef _WIN32
-#include <objbase.h>
 #include <windows.h>
+
+#include <ntsecapi.h>
 
 #include "text/Encoding.h"
 #else
@@ -15,44 +15,33 @@
 namespace anz {
 namespace {
 
-[[maybe_unused]] void AppendHex(std::string& text, unsigned long value, int digits) {
+void AppendHex(std::string& text, unsigned long value, int digits) {
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text += "0123456789ABCDEF"[(value >> shift) & 15];
 }
 
 }  // namespace
 
+// A random GUID (version 4, as the system's CoCreateGuid makes): 16 random
+// bytes from the system's generator, which, unlike CoCreateGuid, needs no
+// COM library and so no window system loaded at start.
 std::string NewGuidName() {
   unsigned char b[16];
 #ifdef _WIN32
-  GUID g{};
-  (void)b;
-  // Without a GUID no name is unique: an empty name, which callers refuse.
-  if (FAILED(CoCreateGuid(&g))) return std::string();
-  // 8-4-4-4-12 upper-case hex digits, formatted by hand (no printf in Setup.exe).
-  std::string text;
-  AppendHex(text, g.Data1, 8);
-  text += '-';
-  AppendHex(text, g.Data2, 4);
-  text += '-';
-  AppendHex(text, g.Data3, 4);
-  text += '-';
-  for (int i = 0; i < 8; ++i) {
-    if (i == 2) text += '-';
-    AppendHex(text, g.Data4[i], 2);
-  }
-  return text;
+  // Without random bytes no name is unique: an empty name, which callers refuse.
+  if (!RtlGenRandom(b, sizeof b)) return std::string();
 #else
   std::random_device rd;
   for (auto& x : b) x = static_cast<unsigned char>(rd());
+#endif
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-  char text[40];
-  std::snprintf(text, sizeof text,
-                "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-                b[15]);
+  // 8-4-4-4-12 upper-case hex digits, formatted by hand (no printf in Setup.exe).
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    AppendHex(text, b[i], 2);
+  }
   return text;
-#endif
 }
 
 std::string TempFolderPath() {

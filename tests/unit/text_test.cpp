@@ -113,6 +113,9 @@ TEST(NewGuidName, FormatAndFreshness) {
     else
       EXPECT_TRUE((a[i] >= '0' && a[i] <= '9') || (a[i] >= 'A' && a[i] <= 'F')) << a;
   }
+  // A random GUID: version 4, the standard variant.
+  EXPECT_EQ(a[14], '4') << a;
+  EXPECT_NE(std::string("89AB").find(a[19]), std::string::npos) << a;
   EXPECT_FALSE(TempFolderPath().empty());
 }
 
