@@ -2,6 +2,8 @@
 // wizard, the end actions, and a clean exit.
 #include <windows.h>
 
+#include <delayimp.h>
+
 #include <exception>
 #include <memory>
 
@@ -11,6 +13,7 @@
 #include "platform/InstallLog.h"
 #include "platform/Prompts.h"
 #include "platform/System.h"
+#include "platform/SystemLibrary.h"
 #include "text/Encoding.h"
 #include "text/WideUtf8.h"
 #include "text/GbkText.h"
@@ -28,10 +31,31 @@ void RestrictDllSearch() {
   if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
+// Every library the program loads at its first call comes from the system
+// folder by its full path. Before the first of them, ole32 and msimg32 are
+// loaded from there as well: under Wine the system's own libraries load
+// those two by their plain names past the restricted search, from the
+// program's or the current folder, where anyone may have put a copy; loaded
+// already, they are not searched for. A silent run that needs no window and
+// no shell loads none of them.
+FARPROC WINAPI LoadDelayedFromSystemFolder(unsigned reason, PDelayLoadInfo info) {
+  if (reason != dliNotePreLoadLibrary) return nullptr;
+  static bool preloaded = false;
+  if (!preloaded) {
+    preloaded = true;
+    for (const wchar_t* name : {L"ole32.dll", L"msimg32.dll"}) anz::LoadSystemLibrary(name);
+  }
+  wchar_t name[MAX_PATH];
+  if (!MultiByteToWideChar(CP_ACP, 0, info->szDll, -1, name, MAX_PATH)) return nullptr;
+  // Null: the loader then searches as restricted above.
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(anz::LoadSystemLibrary(name)));
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   RestrictDllSearch();
+  __pfnDliNotifyHook2 = LoadDelayedFromSystemFolder;
   // Read without the shell's splitter: the elevation relaunch loads no DLL
   // before it starts its child.
   const anz::RunSwitches switches = anz::ParseRunSwitches(anz::WideToUtf8(GetCommandLineW()));
