@@ -67,7 +67,10 @@ DecodeAhead::DecodeAhead(const ByteSource& source, std::uint8_t mode, UnMxZipBuf
   work_ = CreateSemaphoreW(nullptr, 0, LONG_MAX, nullptr);
   decoded_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (!work_ || !decoded_) return;
-  slots_.resize(static_cast<std::size_t>(workers) + 2);
+  // Besides one block per worker: the one being written, and room for the
+  // writer and a worker that finishes early to take the next ones while it
+  // is (fewer left the worker idle a fifth of a mode-2 install).
+  slots_.resize(static_cast<std::size_t>(workers) + 4);
   for (int i = 0; i < workers; ++i) {
     HANDLE thread = CreateThread(nullptr, kWorkerStack, &DecodeAhead::WorkerMain, this,
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
