@@ -7,6 +7,7 @@
 /* The number of files copied, or -1 when one cannot be. */
 static int CopyTree(const wchar_t* from, const wchar_t* to) {
   wchar_t pattern[MAX_PATH], source[MAX_PATH], target[MAX_PATH];
+  if (lstrlenW(from) + 2 >= MAX_PATH) return -1;
   CreateDirectoryW(to, NULL);
   wsprintfW(pattern, L"%s\\*", from);
   WIN32_FIND_DATAW found;
@@ -15,6 +16,11 @@ static int CopyTree(const wchar_t* from, const wchar_t* to) {
   int copied = 0;
   do {
     if (lstrcmpW(found.cFileName, L".") == 0 || lstrcmpW(found.cFileName, L"..") == 0) continue;
+    if (lstrlenW(from) + lstrlenW(found.cFileName) + 2 > MAX_PATH ||
+        lstrlenW(to) + lstrlenW(found.cFileName) + 2 > MAX_PATH) {
+      copied = -1;  /* a name too long for these buffers */
+      break;
+    }
     wsprintfW(source, L"%s\\%s", from, found.cFileName);
     wsprintfW(target, L"%s\\%s", to, found.cFileName);
     int n = 1;

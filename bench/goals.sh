@@ -23,7 +23,7 @@ ANZ_BENCH_RUNS=$RUNS ANZ_BENCH_BUILD_RUNS=1 bash "$HERE/peer_bench.sh" "$WIN" "$
 
 # A column of a table row whose first cells match: cell FILE PATTERN COLUMN.
 cell() { awk -F'|' -v p="$2" -v c="$3" '$0 ~ p { gsub(/ /, "", $c); print $c; exit }' "$1"; }
-ratio() { bc -l <<<"scale=2; $1 / $2"; }
+ratio() { [ -n "$1" ] && [ -n "$2" ] && bc -l <<<"scale=2; $1 / $2" || echo -; }  # a row that failed: -
 # The decode alone, natively on one processor (the user time of a full
 # test of the package); on two it can at best take half of that.
 decode_s() {
@@ -33,16 +33,16 @@ decode_s() {
 
 start_ours=$(cell "$WORK/start.txt" 'ours-plain' 4)
 start_minus1=$(cell "$WORK/start.txt" 'ours-minus1' 4)
-start_nsis=$(cell "$WORK/start.txt" '\| nsis ' 4)
-start_empty=$(cell "$WORK/start.txt" '\| empty ' 4)
-many_ours=$(cell "$WORK/many.txt" '\| ours ' 6)
+start_nsis=$(cell "$WORK/start.txt" '[|] nsis ' 4)
+start_empty=$(cell "$WORK/start.txt" '[|] empty ' 4)
+many_ours=$(cell "$WORK/many.txt" '[|] ours ' 6)
 many_nsis=$(cell "$WORK/many.txt" 'nsis-zlib' 6)
-many_copy=$(cell "$WORK/many.txt" '\| copy ' 6)
-m1=$(cell "$WORK/peer.txt" '\| ours1 ' 6)
-z=$(cell "$WORK/peer.txt" '\| nsis-zlib ' 6)
-m2=$(cell "$WORK/peer.txt" '\| ours2 ' 6)
-l=$(cell "$WORK/peer.txt" '\| nsis-lzma ' 6)
-copy64=$(cell "$WORK/peer.txt" '\| copy ' 6)
+many_copy=$(cell "$WORK/many.txt" '[|] copy ' 6)
+m1=$(cell "$WORK/peer.txt" '[|] ours1 ' 6)
+z=$(cell "$WORK/peer.txt" '[|] nsis-zlib ' 6)
+m2=$(cell "$WORK/peer.txt" '[|] ours2 ' 6)
+l=$(cell "$WORK/peer.txt" '[|] nsis-lzma ' 6)
+copy64=$(cell "$WORK/peer.txt" '[|] copy ' 6)
 size2=$(grep -o 'NSIS LZMA: *[0-9.]* *(size [0-9.]*)' "$WORK/peer.txt" | sed 's/.*size \([0-9.]*\)).*/\1/')
 d1=$(decode_s "$WORK/peer/setups/ours1.exe")
 d2=$(decode_s "$WORK/peer/setups/ours2.exe")

@@ -31,13 +31,21 @@ void RestrictDllSearch() {
   if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
+// True when the program's manifest sends `name` to a side-by-side copy
+// (comctl32 version 6): a full path would bypass it.
+bool RedirectedByManifest(const wchar_t* name) {
+  ACTCTX_SECTION_KEYED_DATA data{};
+  data.cbSize = sizeof data;
+  return FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, name, &data) != FALSE;
+}
+
 // Every library the program loads at its first call comes from the system
-// folder by its full path. Before the first of them, ole32 and msimg32 are
-// loaded from there as well: under Wine the system's own libraries load
-// those two by their plain names past the restricted search, from the
-// program's or the current folder, where anyone may have put a copy; loaded
-// already, they are not searched for. A silent run that needs no window and
-// no shell loads none of them.
+// folder by its full path, unless the manifest redirects it. Before the
+// first of them, ole32 and msimg32 are loaded from there as well: under Wine
+// the system's own libraries load those two by their plain names past the
+// restricted search, from the program's or the current folder, where anyone
+// may have put a copy; loaded already, they are not searched for. A silent
+// run that needs no window and no shell loads none of them.
 FARPROC WINAPI LoadDelayedFromSystemFolder(unsigned reason, PDelayLoadInfo info) {
   if (reason != dliNotePreLoadLibrary) return nullptr;
   static bool preloaded = false;
@@ -46,8 +54,8 @@ FARPROC WINAPI LoadDelayedFromSystemFolder(unsigned reason, PDelayLoadInfo info)
     for (const wchar_t* name : {L"ole32.dll", L"msimg32.dll"}) anz::LoadSystemLibrary(name);
   }
   wchar_t name[MAX_PATH];
-  if (!MultiByteToWideChar(CP_ACP, 0, info->szDll, -1, name, MAX_PATH)) return nullptr;
-  // Null: the loader then searches as restricted above.
+  // Null: the loader then loads the plain name, searched as restricted above.
+  if (!MultiByteToWideChar(CP_ACP, 0, info->szDll, -1, name, MAX_PATH) || RedirectedByManifest(name)) return nullptr;
   return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(anz::LoadSystemLibrary(name)));
 }
 

@@ -21,9 +21,15 @@ bool ReadWindow::Refill(std::uint64_t offset) {
   return false;
 }
 
+// After a large read, the next small one (a large block's successor's
+// length, most often followed by another large block) goes to the source
+// too, rather than fill the window with bytes read again directly.
 bool ReadWindow::TryReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) {
-  if (n > capacity_ / 2) return source_.TryReadAt(offset, out, n);
-  if (!Holds(offset, n) && !(Refill(offset) && Holds(offset, n))) return source_.TryReadAt(offset, out, n);
+  const bool afterLarge = afterLarge_;
+  afterLarge_ = n > capacity_ / 2;
+  if (afterLarge_) return source_.TryReadAt(offset, out, n);
+  if (!Holds(offset, n) && (afterLarge || !(Refill(offset) && Holds(offset, n))))
+    return source_.TryReadAt(offset, out, n);
   if (n > 0) std::memcpy(out, bytes_.data() + (offset - at_), n);
   return true;
 }

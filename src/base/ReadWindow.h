@@ -31,6 +31,7 @@ class ReadWindow {
   const std::size_t capacity_;
   std::vector<std::uint8_t> bytes_;
   std::uint64_t at_ = 0;  // the source offset of bytes_[0]
+  bool afterLarge_ = false;  // the last read went to the source directly
 };
 
 }  // namespace anz

@@ -105,12 +105,13 @@ DWORD WINAPI DecodeAhead::WorkerMain(void* self) {
   return 0;
 }
 
-// The oldest block that waits for decoding, never a small one, marked busy;
+// The oldest block that waits for decoding, never a small one, nor one of a
+// chunk before `firstChunk` (which the writer is passing over), marked busy;
 // null when there is none. Called with the lock held.
-DecodeAhead::Slot* DecodeAhead::TakeReadyBlock() {
+DecodeAhead::Slot* DecodeAhead::TakeReadyBlock(std::size_t firstChunk) {
   for (std::size_t i = 0; i < queued_; ++i) {
     Slot& candidate = slots_[(head_ + i) % slots_.size()];
-    if (candidate.state == State::Ready && !candidate.small) {
+    if (candidate.state == State::Ready && !candidate.small && candidate.chunk >= firstChunk) {
       candidate.state = State::Busy;
       return &candidate;
     }
@@ -136,7 +137,7 @@ void DecodeAhead::DecodeTaken(Slot& slot) {
 void DecodeAhead::Work() {
   EnterCriticalSection(&lock_);
   while (!stop_) {
-    Slot* slot = TakeReadyBlock();
+    Slot* slot = TakeReadyBlock(0);
     if (!slot) {
       ++sleeping_;
       LeaveCriticalSection(&lock_);
@@ -280,7 +281,7 @@ void DecodeAhead::WaitUntilDecoded(Slot& slot) {
       Locked locked(lock_);
       state = slot.state;
       if (state == State::Ready) slot.state = State::Busy;
-      if (state == State::Busy) other = TakeReadyBlock();
+      if (state == State::Busy) other = TakeReadyBlock(writerChunk_);
       writerWaits_ = state == State::Busy && !other;
     }
     if (state == State::Done) return;
@@ -335,6 +336,7 @@ bool DecodeAhead::Take(const ChunkSpan& chunk, const BlockSink& sink, std::uint6
     lost_ = true;
     return false;
   }
+  writerChunk_ = position;
   while (queued_ > 0 && Head().chunk < position) Discard(Head());
   if (readChunk_ < position) {
     readChunk_ = position;

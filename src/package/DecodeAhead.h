@@ -100,7 +100,7 @@ class DecodeAhead {
 
   static DWORD WINAPI WorkerMain(void* self);
   void Work();
-  Slot* TakeReadyBlock();
+  Slot* TakeReadyBlock(std::size_t firstChunk);
   void DecodeTaken(Slot& slot);
   // Mode 1 inflates at most `maxOutput` bytes; more marks the block large.
   void Decode(Slot& slot, std::size_t maxOutput);
@@ -137,6 +137,7 @@ class DecodeAhead {
   std::uint64_t readAt_ = 0;
   bool stalled_ = false;
   std::size_t takeChunk_ = 0;  // the first plan position the writer can still ask for
+  std::size_t writerChunk_ = 0;  // the plan position the writer takes now: it helps decode from there
   bool lost_ = false;          // the writer asked for a chunk off the plan: nothing more ahead
 
   std::uint64_t blocksTaken_ = 0;

@@ -25,9 +25,10 @@ bool PathExists(const std::string& path) {
 namespace {
 
 // Certainly missing: not there, or a file. A folder that cannot be looked at
-// (no rights) is not taken as missing.
+// (no rights) is not taken as missing. Asked with its backslash, so that a
+// drive ("D:") means its root, not the current folder on that drive.
 bool FolderMissing(const std::string& folder) {
-  const DWORD a = GetFileAttributesW(GbkToWide(folder).c_str());
+  const DWORD a = GetFileAttributesW(GbkToWide(EndsWithBackslash(folder) ? folder : folder + "\\").c_str());
   if (a != INVALID_FILE_ATTRIBUTES) return !(a & FILE_ATTRIBUTE_DIRECTORY);
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;

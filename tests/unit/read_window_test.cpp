@@ -23,6 +23,7 @@ class CountingSource : public ByteSource {
   }
   bool TryReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override {
     ++reads;
+    bytesRead += n;
     if (!Contains(offset, n) || (offset < refusedEnd && offset + n > refusedAt)) return false;
     std::copy(bytes_.begin() + static_cast<std::ptrdiff_t>(offset),
               bytes_.begin() + static_cast<std::ptrdiff_t>(offset + n), out);
@@ -34,6 +35,7 @@ class CountingSource : public ByteSource {
   }
 
   mutable int reads = 0;
+  mutable std::uint64_t bytesRead = 0;
   std::uint64_t refusedAt = 0, refusedEnd = 0;
 
  private:
@@ -87,6 +89,33 @@ TEST(ReadWindow, AdjacentSmallReadsCostOneReadOfTheSourcePerWindow) {
   }
   // 60,400 bytes in windows of 16 KiB: 4 reads, where one read per call made 200.
   EXPECT_EQ(source.reads, 4);
+}
+
+TEST(ReadWindow, LargeBlocksAreNotReadTwice) {
+  CountingSource source(100000);
+  ReadWindow window(source, 16384);
+  // Blocks of 10,000 bytes, each after its 4-byte length: the lengths must
+  // not fill the window with the block that is then read directly.
+  std::uint64_t at = 0;
+  for (int block = 0; block < 5; ++block) {
+    bool ok = false;
+    EXPECT_EQ(Read(window, at, 4, ok), source.Expected(at, 4));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Read(window, at + 4, 10000, ok), source.Expected(at + 4, 10000));
+    EXPECT_TRUE(ok);
+    at += 10004;
+  }
+  // The blocks, the lengths and one window (the first length fills it, as
+  // small blocks may follow), not a window per block.
+  EXPECT_LE(source.bytesRead, 5u * 10000 + 5 * 4 + 16384);
+  // A small block after the large ones is served from a window again.
+  source.reads = 0;
+  bool ok = false;
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(Read(window, at, 100, ok), source.Expected(at, 100));
+    at += 100;
+  }
+  EXPECT_EQ(source.reads, 2);
 }
 
 TEST(ReadWindow, BytesTheSourceCannotGiveAreAFailureNotOldBytes) {

@@ -128,6 +128,22 @@ TEST(FileProbe, FindsWhatIsThereAndLooksAgainWhenTheFolderChanges) {
   RemoveDirectoryW(GbkToWide(missing).c_str());
 }
 
+// A file in a drive's root: "C:" alone names the current folder on that
+// drive, which may be gone; the probe must look at the root itself.
+TEST(FileProbe, AFileInADriveRootIsFoundWhateverTheDrivesCurrentFolder) {
+  wchar_t saved[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, saved), 0u);
+  if (!SetCurrentDirectoryW(L"Z:\\")) GTEST_SKIP() << "no drive Z: to stand in";
+  const std::wstring gone = L"C:\\anz-gone-" + GbkToWide(NewGuidName());
+  ASSERT_TRUE(SetEnvironmentVariableW(L"=C:", gone.c_str()));
+  const std::string file = "C:\\anz-probe-" + NewGuidName() + ".txt";
+  ASSERT_TRUE(TryWriteFileBytes(file, "x"));
+  EXPECT_TRUE(FileProbe().FileExists(file));
+  DeleteFileIfExists(file);
+  SetEnvironmentVariableW(L"=C:", nullptr);
+  SetCurrentDirectoryW(saved);
+}
+
 TEST(StartUp, ElevationRelaunchOnlyFromWindows6WithoutOtherParameters) {
   const RunSwitches none = ParseRunSwitches("setup.exe");
   const RunSwitches silent = ParseRunSwitches("setup.exe /S /D=C:\\A B");
