@@ -145,8 +145,8 @@ export DISPLAY=${DISPLAY:-:${ANZ_XVFB_DISPLAY:-77}}
 "$SCRIPTS/xvfb-start" "$DISPLAY"
 drive() { ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" "$BIN/anz_wizard_driver.exe" "$@" 2>/dev/null; }
 rm -f "$WORK/markers"/*
-(cd "$WORK/app" && WINEDLLOVERRIDES=$overrides ANZ_PLANT_MARKERS=$markers_win ANZ_WINEPREFIX=$prefix \
-   timeout 300 "$SCRIPTS/wine-run" "$WORK/app/Setup.exe" x >"$WORK/setup-wizard.log" 2>&1) &
+(cd "$WORK/app" && WINEDEBUG=+loaddll WINEDLLOVERRIDES=$overrides ANZ_PLANT_MARKERS=$markers_win \
+   ANZ_WINEPREFIX=$prefix timeout 300 "$SCRIPTS/wine-run" "$WORK/app/Setup.exe" x >"$WORK/setup-wizard.log" 2>&1) &
 wizard_pid=$!
 if drive wait "语言选择" 120; then
   drive key "语言选择" enter
@@ -157,6 +157,11 @@ fi
 expect_eq "Setup.exe with its wizard: planted DLLs loaded" "" "$(loaded)"
 pkill -f "^$WORK/app/Setup.exe" 2>/dev/null || true
 wait "$wizard_pid" 2>/dev/null || true
+# Loading libraries from the system folder by path must leave the common
+# controls to the manifest: its version 6, the side-by-side copy. (The
+# trace is read once the program has ended and written all of it.)
+comctl=$(grep -io 'Loaded L"[^"]*comctl32\.dll"' "$WORK/setup-wizard.log" | head -1 || true)
+grep -qi 'winsxs' <<<"$comctl" || fail "the wizard's common controls are not the manifest's version 6: [$comctl]"
 
 # The naive program loads every planted DLL.
 rm -f "$WORK/markers"/*
