@@ -48,6 +48,22 @@ std::vector<std::uint8_t> Read(ReadWindow& window, std::uint64_t offset, std::si
   return out;
 }
 
+// Reads `count` blocks of `size` bytes laid out as a package lays them out,
+// each after its 4-byte length, from `at` on, checking every byte; returns
+// the offset after the last.
+std::uint64_t ReadFramedBlocks(ReadWindow& window, const CountingSource& source, std::uint64_t at, int count,
+                               std::size_t size) {
+  for (int block = 0; block < count; ++block) {
+    bool ok = false;
+    EXPECT_EQ(Read(window, at, 4, ok), source.Expected(at, 4));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Read(window, at + 4, size, ok), source.Expected(at + 4, size));
+    EXPECT_TRUE(ok);
+    at += 4 + size;
+  }
+  return at;
+}
+
 TEST(ReadWindow, EveryReadGivesTheSourcesBytes) {
   struct Case {
     const char* name;
@@ -77,16 +93,8 @@ TEST(ReadWindow, EveryReadGivesTheSourcesBytes) {
 TEST(ReadWindow, AdjacentSmallReadsCostOneReadOfTheSourcePerWindow) {
   CountingSource source(100000);
   ReadWindow window(source, 16384);
-  // The blocks of small files one after another: a 4-byte length, then the block.
-  std::uint64_t at = 0;
-  for (int block = 0; block < 100; ++block) {
-    bool ok = false;
-    EXPECT_EQ(Read(window, at, 4, ok), source.Expected(at, 4));
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(Read(window, at + 4, 600, ok), source.Expected(at + 4, 600));
-    EXPECT_TRUE(ok);
-    at += 604;
-  }
+  // The blocks of small files one after another.
+  ReadFramedBlocks(window, source, 0, 100, 600);
   // 60,400 bytes in windows of 16 KiB: 4 reads, where one read per call made 200.
   EXPECT_EQ(source.reads, 4);
 }
@@ -94,17 +102,9 @@ TEST(ReadWindow, AdjacentSmallReadsCostOneReadOfTheSourcePerWindow) {
 TEST(ReadWindow, LargeBlocksAreNotReadTwice) {
   CountingSource source(100000);
   ReadWindow window(source, 16384);
-  // Blocks of 10,000 bytes, each after its 4-byte length: the lengths must
-  // not fill the window with the block that is then read directly.
-  std::uint64_t at = 0;
-  for (int block = 0; block < 5; ++block) {
-    bool ok = false;
-    EXPECT_EQ(Read(window, at, 4, ok), source.Expected(at, 4));
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(Read(window, at + 4, 10000, ok), source.Expected(at + 4, 10000));
-    EXPECT_TRUE(ok);
-    at += 10004;
-  }
+  // Blocks of 10,000 bytes: the lengths must not fill the window with the
+  // block that is then read directly.
+  std::uint64_t at = ReadFramedBlocks(window, source, 0, 5, 10000);
   // The blocks, the lengths and one window (the first length fills it, as
   // small blocks may follow), not a window per block.
   EXPECT_LE(source.bytesRead, 5u * 10000 + 5 * 4 + 16384);
