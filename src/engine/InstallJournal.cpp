@@ -1,5 +1,6 @@
 #include "engine/InstallJournal.h"
 
+#include "base/AdminFolder.h"
 #include "base/Errors.h"
 #include "base/LogLine.h"
 #include "package/TempFileList.h"
@@ -55,11 +56,25 @@ std::string WithoutLeadingBackslashes(const std::string& subkey) {
   return start == std::string::npos ? std::string() : subkey.substr(start);
 }
 
+// What an elevated run found where it keeps its journal: an earlier folder
+// that was not safe, and a journal in the user's temporary folder, which it
+// does not carry out (anyone could have written it).
+void LogJournalFolderNotes(const std::string& productGuid) {
+  const std::string note = TakeAdminFolderNote();
+  if (!note.empty()) LogAction(note);
+  static std::string toldFor;  // start-up and the run's start both look
+  const std::string untrusted = toldFor == productGuid ? std::string() : UntrustedJournalPathFor(productGuid);
+  toldFor = productGuid;
+  if (!untrusted.empty())
+    LogAction("a journal in the temporary folder is not carried out by an elevated run: " + untrusted);
+}
+
 }  // namespace
 
 void BeginInstallJournal(const std::string& productGuid) {
-  const std::string path = JournalPathFor(productGuid);
-  if (path.empty()) Raise(Error("the temporary folder cannot be used for the run's journal"));
+  std::string problem;
+  const std::string path = JournalPathFor(productGuid, problem);
+  if (path.empty()) Raise(Error("the run's journal has no folder: " + problem));
   // Start-up undid a killed run already; one left since is undone here.
   RecoverKilledRun(productGuid);
   unsigned long error = 0;
@@ -108,7 +123,9 @@ std::string RollBackInstallJournal() {
 }
 
 bool RecoverKilledRun(const std::string& productGuid) {
-  const std::string path = JournalPathFor(productGuid);
+  std::string problem;
+  const std::string path = JournalPathFor(productGuid, problem);
+  LogJournalFolderNotes(productGuid);
   if (path.empty() || !FileExists(path)) return false;
   UndoReport report;
   LogAction("a run of this product did not end: undoing it from " + path);
@@ -117,7 +134,6 @@ bool RecoverKilledRun(const std::string& productGuid) {
       LogAction("the journal is another product's: left alone");
       return false;
     case RollBackResult::Unreadable:
-      LogAction("the journal cannot be read: left alone");
       return false;
     case RollBackResult::InUse:
       LogAction("the journal is in use: another run of this product is going on");

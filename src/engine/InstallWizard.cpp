@@ -20,9 +20,10 @@ TInstallWizard::TInstallWizard() : languageSettings_(CompileInfo()), languagePac
   ReadOSVersion(osVersion_);
 }
 
+// Only the copy's own: one beside a setup elsewhere is not this run's.
 TInstallWizard::~TInstallWizard() {
   std::string resume = Paths().ExePath + ".bpt";
-  if (FileExists(resume)) DeleteFileIfExists(resume);
+  if (FileExists(resume) && RunsAsMediaCopy()) DeleteFileIfExists(resume);
 }
 
 int TInstallWizard::RelaunchFromTemp(const std::wstring& switches, bool elevated) {

@@ -1,5 +1,6 @@
 #include "package/CustomInstallWizard.h"
 
+#include "base/AdminFolder.h"
 #include "package/PackageStreams.h"
 #include "package/TempFileList.h"
 #include "package/format/ChunkBlocks.h"
@@ -8,6 +9,7 @@
 #include "package/format/HeaderBlock.h"
 #include "package/format/VolumeName.h"
 #include "platform/Files.h"
+#include "text/Encoding.h"
 #include "text/GbkText.h"
 #include "text/SystemNames.h"
 
@@ -41,9 +43,39 @@ bool TCustomInstallWizard::CarriesOwnPackage() const {
 
 bool TCustomInstallWizard::HasMediaResource() const { return anz::HasMediaResource(resourceModule_); }
 
+namespace {
+
+// The same folder, however its path is written (long or short names, case).
+bool SameFolder(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION info[2];
+  const std::string* paths[2] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    HANDLE folder = CreateFileW(GbkToWide(*paths[i]).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    const bool read = GetFileInformationByHandle(folder, &info[i]) != FALSE;
+    CloseHandle(folder);
+    if (!read) return false;
+  }
+  return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+         info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+}  // namespace
+
+bool TCustomInstallWizard::RunsAsMediaCopy() {
+  std::string problem;
+  const std::string runFiles = RunFilesFolder(problem);
+  const std::string folder = FolderOf(Paths().ExePath);
+  const std::string name = FileNameOf(folder);
+  return !runFiles.empty() && name.size() > 4 && name.compare(0, 4, "anz-") == 0 &&
+         SameFolder(FolderOf(folder), runFiles);
+}
+
 bool TCustomInstallWizard::ReadMediaFolder() {
   std::string line;
-  if (!ReadFirstLine(Paths().ExePath + ".bpt", line)) {
+  if (!RunsAsMediaCopy() || !ReadFirstLine(Paths().ExePath + ".bpt", line)) {
     Paths().MediaFolder.clear();
     return false;
   }

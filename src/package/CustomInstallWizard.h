@@ -71,8 +71,14 @@ class TCustomInstallWizard {
   bool CarriesOwnPackage() const;
   // The resource "MEDIA" of the string type "RCDATA" is in the module.
   bool HasMediaResource() const;
-  // Reads the ResumeFile (ExePath + ".bpt") into MediaFolder; false when absent.
+  // Reads the ResumeFile (ExePath + ".bpt") into MediaFolder; false when
+  // absent, or when the program is not the copy a run made in a run folder
+  // of its own (base/AdminFolder.h RunFilesFolder): beside a setup anywhere
+  // else, a Downloads folder say, anyone may have put one.
   bool ReadMediaFolder();
+  // The program lies in a run folder ("anz-<GUID>") of the folder where
+  // this process keeps its own files: it is the media copy a run made.
+  static bool RunsAsMediaCopy();
   // Volume n of the media when HasMediaPackage; otherwise the resource when
   // HasMediaResource; otherwise the executable. Throws when it cannot be
   // opened. When the program carries digests of its media files (a signed

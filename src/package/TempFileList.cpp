@@ -14,6 +14,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "base/AdminFolder.h"
 #include "base/NewFolder.h"
 #include "text/Encoding.h"
 #endif
@@ -60,20 +61,42 @@ bool MakeNewFolder(const std::string& path) {
 #endif
 }
 
+// Where the run folder goes: for an elevated run the administrators' own
+// folder, whose children users cannot rename or replace.
+std::string RunFilesFolderFor(std::string& problem) {
+#ifdef _WIN32
+  return RunFilesFolder(problem);
+#else
+  std::string temp = TempFolderPath();
+  if (temp.empty()) problem = "there is no temporary folder";
+  return temp;
+#endif
+}
+
+// An elevated run checks the folder it made before it puts anything there.
+std::string NewFolderDistrust(const std::string& path) {
+#ifdef _WIN32
+  if (KeepsRunFilesForAdministrators()) return FolderPathDistrust(GbkToWide(path));
+#endif
+  (void)path;
+  return std::string();
+}
+
 }  // namespace
 
 const std::string& TempFileList::RunFolder() {
   if (!runFolder_.empty()) return runFolder_;
-  const std::string temp = TempFolderPath();
+  std::string problem;
+  const std::string parent = RunFilesFolderFor(problem);
   // An empty path would put the run's files into the current folder.
-  if (temp.empty())
-    Raise(Error("the temporary folder cannot be used: Windows gives none, or its path holds characters "
-                "outside the Chinese character set and has no short form"));
+  if (parent.empty()) Raise(Error("the run's own files have no folder: " + problem));
   const std::string guid = NewGuidName();
   if (guid.empty()) Raise(Error("no unique name can be made for the run's temporary folder"));
-  const std::string folder = temp + "anz-" + guid;
+  const std::string folder = parent + "anz-" + guid;
   if (!MakeNewFolder(folder)) Raise(FileError("create the folder", folder, LastErrorCode()));
   AddFolder(folder);
+  const std::string why = NewFolderDistrust(folder);
+  if (!why.empty()) Raise(Error("the run's folder " + folder + " is not safe: " + why));
 #ifdef _WIN32
   runFolder_ = folder + "\\";
 #else

@@ -20,10 +20,12 @@ class TempFileList {
   void DeleteAll();
   // The folder this run writes its own files into (helper libraries,
   // support files, the media copy), with a trailing separator: a new folder
-  // with a unique name in the system temporary folder, made at the first
-  // call and listed, so that it goes with the rest. Nothing anyone else put
-  // into the shared temporary folder can be taken for one of its files.
-  // Raises when it cannot be made.
+  // with a unique name, made at the first call and listed, so that it goes
+  // with the rest. Nothing anyone else put into the shared temporary folder
+  // can be taken for one of its files. An elevated run makes it in the
+  // administrators' folder (base/AdminFolder.h), where users can neither
+  // rename nor replace it, and checks its rights before using it. Raises
+  // when it cannot be made.
   const std::string& RunFolder();
 
  private:

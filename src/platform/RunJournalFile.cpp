@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/AdminFolder.h"
 #include "base/LogLine.h"
 #include "platform/RegistryRootKey.h"
 #include "platform/System.h"
@@ -142,11 +143,21 @@ StepOutcome RunRegistration(const JournalRecord& r, bool registerIt) {
 
 bool ReadWhole(HANDLE file, std::string& bytes) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size) || size.QuadPart > (LONGLONG(1) << 30)) return false;
+  if (!GetFileSizeEx(file, &size) || static_cast<std::uint64_t>(size.QuadPart) > kMaxJournalBytes) return false;
   bytes.assign(static_cast<std::size_t>(size.QuadPart), '\0');
   DWORD got = 0;
   return bytes.empty() ||
          (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size());
+}
+
+// A journal no run can carry out is renamed aside: under its own name it
+// would keep every later run of the product from making its journal.
+void SetAside(const std::string& path, void (*log)(const std::string& line)) {
+  const std::string aside = path + "." + NewGuidName() + ".unreadable";
+  const bool moved = MoveFileExW(GbkToWide(path).c_str(), GbkToWide(aside).c_str(), 0) != FALSE;
+  if (!log) return;
+  log(moved ? "the journal " + path + " cannot be read (damaged, or longer than a run writes): set aside as " + aside
+            : WithSystemError("the journal " + path + " cannot be read and cannot be set aside", GetLastError()));
 }
 
 }  // namespace
@@ -157,9 +168,17 @@ std::uint64_t FileTimeNow() {
   return TimeOf(now);
 }
 
-std::string JournalPathFor(const std::string& productGuid) {
+std::string JournalPathFor(const std::string& productGuid, std::string& problem) {
+  const std::string folder = RunFilesFolder(problem);
+  return folder.empty() ? folder : folder + JournalFileName(productGuid);
+}
+
+std::string UntrustedJournalPathFor(const std::string& productGuid) {
+  if (!KeepsRunFilesForAdministrators()) return std::string();
   const std::string temp = TempFolderPath();
-  return temp.empty() ? temp : temp + JournalFileName(productGuid);
+  if (temp.empty()) return temp;
+  const std::string path = temp + JournalFileName(productGuid);
+  return GetFileAttributesW(GbkToWide(path).c_str()) == INVALID_FILE_ATTRIBUTES ? std::string() : path;
 }
 
 bool JournalFile::Create(const std::string& path, const JournalHeader& header, unsigned long& error) {
@@ -172,6 +191,8 @@ bool JournalFile::Create(const std::string& path, const JournalHeader& header, u
   }
   path_ = path;
   const std::vector<std::uint8_t> bytes = EncodeJournalHeader(header);
+  bytes_ = bytes.size();
+  records_ = 0;
   DWORD written = 0;
   if (!WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
       written != bytes.size()) {
@@ -187,10 +208,17 @@ bool JournalFile::Create(const std::string& path, const JournalHeader& header, u
 
 bool JournalFile::Append(const JournalRecord& record, unsigned long& error) {
   const std::vector<std::uint8_t> bytes = EncodeJournalRecord(record);
+  if (bytes_ + bytes.size() > kMaxJournalBytes || records_ >= kMaxJournalRecords) {
+    error = ERROR_FILE_TOO_LARGE;
+    return false;
+  }
   DWORD written = 0;
   if (WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-      written == bytes.size())
+      written == bytes.size()) {
+    bytes_ += bytes.size();
+    ++records_;
     return true;
+  }
   error = GetLastError();
   return false;
 }
@@ -218,7 +246,10 @@ RollBackResult RollBackJournal(const std::string& path, const std::string& produ
   const bool read = ReadWhole(file, bytes) &&
                     DecodeJournal(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), journal);
   CloseHandle(file);
-  if (!read) return RollBackResult::Unreadable;
+  if (!read) {
+    SetAside(path, log);
+    return RollBackResult::Unreadable;
+  }
   if (journal.Header.ProductGuid != productGuid) return RollBackResult::OtherProduct;
   WinUndoActions actions(ownRun);
   report = RunUndoPlan(BuildUndoPlan(journal), actions, log);

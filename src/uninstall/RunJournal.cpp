@@ -91,7 +91,7 @@ bool DecodeJournal(const std::uint8_t* data, std::size_t size, Journal& journal)
   journal = Journal();
   Cursor in{data, data + size};
   std::uint64_t version = 0;
-  if (size < 4 || std::memcmp(data, kMagic, 4) != 0) return false;
+  if (size < 4 || size > kMaxJournalBytes || std::memcmp(data, kMagic, 4) != 0) return false;
   in.pos += 4;
   if (!in.Int(version, 4) || version != kVersion || !in.Int(journal.Header.StartTime, 8) ||
       !in.Text(journal.Header.ProductGuid))
@@ -106,6 +106,10 @@ bool DecodeJournal(const std::uint8_t* data, std::size_t size, Journal& journal)
       break;
     }
     in.pos += length;
+    if (journal.Records.size() == kMaxJournalRecords) {
+      journal = Journal();
+      return false;
+    }
     journal.Records.push_back(std::move(record));
   }
   return true;

@@ -61,11 +61,19 @@ struct Journal {
   bool Torn = false;  // the bytes after the last whole record were dropped
 };
 
+// The most a journal may hold: a run writes no more (its next change fails
+// instead), and a reader refuses a longer one without decoding it, so that
+// a journal can never cost more memory than these allow. 32 MiB is some
+// 250,000 files with long paths.
+inline constexpr std::uint64_t kMaxJournalBytes = std::uint64_t(32) << 20;
+inline constexpr std::size_t kMaxJournalRecords = 500000;
+
 std::vector<std::uint8_t> EncodeJournalHeader(const JournalHeader& header);
 std::vector<std::uint8_t> EncodeJournalRecord(const JournalRecord& record);
 
-// False when the bytes do not begin with a whole journal header. Records are
-// read up to the first one that is cut short or damaged.
+// False when the bytes do not begin with a whole journal header, or hold
+// more than kMaxJournalBytes or kMaxJournalRecords. Records are read up to
+// the first one that is cut short or damaged.
 bool DecodeJournal(const std::uint8_t* data, std::size_t size, Journal& journal);
 
 // The journal's file name for a product: "anz-run-" and the identifier with

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AdminFolder.h"
 #include "base/LogLine.h"
 #include "base/RunLockName.h"
 #include "base/NewFolder.h"
@@ -259,7 +260,14 @@ void LogLine(const std::string& line) { LogAction(line); }
 // An installation of the product that was killed is undone first, without
 // a question: what it left is no part of what the data file records.
 void UndoKilledInstall(const std::string& productGuid) {
-  const std::string journal = JournalPathFor(productGuid);
+  std::string problem;
+  const std::string journal = JournalPathFor(productGuid, problem);
+  const std::string note = TakeAdminFolderNote();
+  if (!note.empty()) LogAction(note);
+  if (journal.empty()) LogAction("no journal of a killed installation can be looked for: " + problem);
+  const std::string untrusted = UntrustedJournalPathFor(productGuid);
+  if (!untrusted.empty())
+    LogAction("a journal in the temporary folder is not carried out by an elevated run: " + untrusted);
   if (journal.empty() || GetFileAttributesW(GbkToWide(journal).c_str()) == INVALID_FILE_ATTRIBUTES) return;
   LogAction("an installation of this product did not end: undoing it from " + journal);
   UndoReport report;
@@ -288,7 +296,8 @@ int RunRemoval(const Options& run, const std::string& origin) {
     return kExitFailure;
   }
   // The setup and the uninstaller of a product exclude each other.
-  if (!TakeRunLock(data.Header.ProductGuid, name)) {
+  if (!TakeRunLock(data.Header.ProductGuid, name,
+                   IsPerUserData(data) ? RunLockScope::User : RunLockScope::Machine)) {
     if (!run.Silent) Message(AnotherRunMessage(name), MB_OK | MB_ICONWARNING);
     return kExitAnotherRun;
   }
@@ -355,10 +364,11 @@ bool InstalledForCurrentUser() {
   return IsPerUserData(DecodeUninstallFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-// The copy in the temporary folder: its own new folder with a fresh name
-// (whose rights, when elevated, let only administrators and SYSTEM write),
-// so that nothing already in the shared temporary folder, where as SYSTEM
-// every user may create files, can stand in for it. The copy is held open
+// The copy in the temporary folder: its own new folder with a fresh name,
+// so that nothing already in the shared temporary folder can stand in for
+// it. Elevated, the folder is made in the administrators' folder
+// (base/AdminFolder.h) with rights for administrators and SYSTEM only, and
+// checked, so that nobody else can rename or replace it. The copy is held open
 // without write sharing from the check of its length until it has started.
 struct TemporaryCopy {
   std::wstring Folder, Program;
@@ -384,10 +394,13 @@ bool FileSize(HANDLE file, std::uint64_t& size) {
 }
 
 bool MakeTemporaryCopy(const std::wstring& self, TemporaryCopy& copy) {
-  wchar_t temp[MAX_PATH + 1];
-  DWORD n = GetTempPathW(MAX_PATH, temp);
-  if (n == 0 || n >= MAX_PATH) return false;
-  const std::wstring stem = std::wstring(temp, n) + L"~anzun" +
+  std::string problem;
+  const std::string parent = RunFilesFolder(problem);
+  if (parent.empty()) {
+    LogAction("no copy of the uninstaller can be made: " + problem);
+    return false;
+  }
+  const std::wstring stem = GbkToWide(parent) + L"~anzun" +
                             HexOf(reinterpret_cast<void*>(static_cast<std::uintptr_t>(GetCurrentProcessId()))) + L"-";
   for (DWORD attempt = 0; attempt < 16 && copy.Folder.empty(); ++attempt) {
     const std::wstring folder = stem + HexOf(reinterpret_cast<void*>(static_cast<std::uintptr_t>(GetTickCount() + attempt)));
@@ -395,6 +408,14 @@ bool MakeTemporaryCopy(const std::wstring& self, TemporaryCopy& copy) {
     else if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
   }
   if (copy.Folder.empty()) return false;
+  if (KeepsRunFilesForAdministrators()) {
+    const std::string why = FolderPathDistrust(copy.Folder);
+    if (!why.empty()) {
+      LogAction("the uninstaller's folder " + WideToGbk(copy.Folder) + " is not safe: " + why);
+      copy.Remove();
+      return false;
+    }
+  }
   copy.Program = copy.Folder + L"\\~anzun.exe";
   HANDLE original = CreateFileW(self.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

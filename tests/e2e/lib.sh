@@ -58,6 +58,13 @@ prefix_temp() {  # prefix -> the Unix path of the prefix's temporary folder
   echo "$1/drive_c/users/$(id -un)/Temp"
 }
 
+# The folder where an elevated run (every run under Wine) keeps its journal,
+# its run folder and the uninstaller's copy: below the Windows folder, never
+# in the user's temporary folder.
+prefix_admin_folder() {  # prefix -> its Unix path
+  echo "$1/drive_c/windows/temp/Anzhuang"
+}
+
 finish() {
   if [ "$E2E_FAILS" -ne 0 ]; then
     echo "$E2E_FAILS check(s) failed"

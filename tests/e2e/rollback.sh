@@ -124,6 +124,8 @@ state() {  # prefix out
     (cd "$prefix/drive_c/users" && find . -path '*/Temp' -prune -o -print | sort)
     echo "== temp"
     (cd "$(prefix_temp "$prefix")" && find . | sort)
+    echo "== the administrators' folder"
+    (cd "$(prefix_admin_folder "$prefix")" 2>/dev/null && find . | sort)
     echo "== registry"
     python3 "$HERE/regsnap.py" snapshot "$prefix" | grep -v -i -e 'wine' -e 'MRU' -e '\\\\Explorer\\\\' -e 'DriverDate' || true
   } >"$2"
@@ -210,7 +212,10 @@ start_and_kill() {  # prefix
   wait 2>/dev/null || true
   [ -n "$killed" ] || fail "${prefix##*/}: the setup was not caught writing the large file"
   settle "$prefix"
-  [ -n "$(find "$(prefix_temp "$prefix")" -name 'anz-run-*.jnl')" ] || fail "${prefix##*/}: the killed run left no journal"
+  [ -n "$(find "$(prefix_admin_folder "$prefix")" -name 'anz-run-*.jnl')" ] ||
+    fail "${prefix##*/}: the killed run left no journal in the administrators' folder"
+  [ -z "$(find "$(prefix_temp "$prefix")" -name 'anz-run-*.jnl')" ] ||
+    fail "${prefix##*/}: an elevated run kept its journal in the user's temporary folder"
 }
 
 # c. Killed while it writes the large file; the next start undoes it, then installs.
@@ -227,7 +232,7 @@ cmp -s "$WORK/v2/core.dll" "$prefix/dosdevices/d:/E2E 回滚/core.dll" || fail "
 state "$prefix" "$WORK/p-killed.after"
 expect_eq "p-killed: backups left" "" "$(find "$prefix/dosdevices/d:/" -name '~*' | sed -n 1,5p)"
 temp_section() { sed -n '/^== temp$/,/^== registry$/p' "$1"; }
-expect_eq "p-killed: the temporary folder (journal, the killed run's folder)" "$(temp_section "$WORK/p-killed.before")" \
+expect_eq "p-killed: the temporary and administrators' folders (journal, the killed run's folder)" "$(temp_section "$WORK/p-killed.before")" \
   "$(temp_section "$WORK/p-killed.after")"
 
 # d. Killed the same way; then version 1's uninstaller, which undoes the
@@ -248,5 +253,5 @@ grep -q 'an installation of this product did not end: undoing it' "$WORK/uninsta
 expect_eq "p-uninstall: what stays in the product folder" "notes.txt" \
   "$(ls "$prefix/dosdevices/d:/E2E 回滚" 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
 settle "$prefix"
-[ -z "$(find "$(prefix_temp "$prefix")" -name 'anz-run-*.jnl')" ] || fail "p-uninstall: the journal is left"
+[ -z "$(find "$(prefix_admin_folder "$prefix")" -name 'anz-run-*.jnl')" ] || fail "p-uninstall: the journal is left"
 finish

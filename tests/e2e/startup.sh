@@ -30,11 +30,13 @@ run_traced "$xp" "$WORK/t3" "$app/Setup.exe"
 expect_eq "Windows XP" "" "$(started_processes "$WORK/t3")"
 
 # Disc media: "_Setup.dat" beside the program and no ResumeFile. The program
-# copies itself and "_setup.dat" into a new folder of its own in the
-# temporary folder and starts the copy (with no parameter); the copy
-# relaunches itself with "-1". A program left in the temporary folder under
-# the copy's name (a marker, which leaves NAME.ran when started) is never
-# started, and the run's folder goes when the run ends.
+# copies itself and "_setup.dat" into a new folder of its own and starts the
+# copy (with no parameter); the copy relaunches itself with "-1". Elevated
+# (every run under Wine), that folder lies in the administrators' folder
+# below the Windows folder, not in the user's temporary folder, whose
+# children the user may rename and replace. A program left in the temporary
+# folder under the copy's name (a marker, which leaves NAME.ran when
+# started) is never started, and the run's folder goes when the run ends.
 media=$WORK/media
 mkdir -p "$media/Data"
 cp "$BIN/Setup.exe" "$media/Setup.exe"
@@ -45,13 +47,14 @@ cp "$BIN/anz_marker.exe" "$temp/Setup.exe"
 run_traced "$win7" "$WORK/t4" "$media/Setup.exe" anything
 started=$(started_processes "$WORK/t4")
 expect_eq "media relaunch: processes started" 2 "$(grep -c . <<<"$started")"
-copy_re="\"C:\\\\users\\\\$(id -un)\\\\Temp\\\\anz-[0-9A-F-]{36}\\\\Setup\\.exe\""
-grep -qxE "$copy_re" <<<"$(head -1 <<<"$started")" ||
+copy_re="\"C:\\\\windows\\\\temp\\\\Anzhuang\\\\anz-[0-9A-F-]{36}\\\\Setup\\.exe\""
+grep -qixE "$copy_re" <<<"$(head -1 <<<"$started")" ||
   fail "media relaunch: the copy in a folder of the run's own starts without parameter: got [$(head -1 <<<"$started")]"
-grep -qxE "$copy_re -1" <<<"$(sed -n 2p <<<"$started")" ||
+grep -qixE "$copy_re -1" <<<"$(sed -n 2p <<<"$started")" ||
   fail "media relaunch: the copy relaunches itself: got [$(sed -n 2p <<<"$started")]"
 [ ! -e "$temp/Setup.exe.ran" ] || fail "media relaunch: the program left in the temporary folder was started"
-expect_eq "media relaunch: the run's folder left behind" "" "$(cd "$temp" && ls -d anz-* 2>/dev/null || true)"
+expect_eq "media relaunch: the run's folder left behind" "" \
+  "$(cd "$temp" && ls -d anz-* 2>/dev/null; cd "$(prefix_admin_folder "$win7")" && ls -d anz-* 2>/dev/null || true)"
 rm -f "$temp/Setup.exe"
 
 # Windows 7 without parameter on the media: the first process only starts
@@ -62,10 +65,13 @@ started=$(started_processes "$WORK/t6")
 expect_eq "media on Windows 7: first start" "\"Z:$(tr / '\\' <<<"$media")\\Setup.exe\" -1" "$(head -1 <<<"$started")"
 expect_eq "media on Windows 7: processes started" 3 "$(grep -c . <<<"$started")"
 
-# With a ResumeFile beside the program: no relaunch.
+# A ResumeFile beside the program on the media (put there by anyone: a
+# Downloads folder) is not read: the program copies itself as without it,
+# and the file, not the run's, stays.
 printf 'D:\\\r\n' >"$media/Setup.exe.bpt"
 run_traced "$win7" "$WORK/t5" "$media/Setup.exe" anything
-expect_eq "media with ResumeFile" "" "$(started_processes "$WORK/t5")"
-[ ! -e "$media/Setup.exe.bpt" ] || fail "the ResumeFile was not deleted at the end"
+grep -qixE "$copy_re" <<<"$(started_processes "$WORK/t5" | head -1)" ||
+  fail "media with a ResumeFile beside it: the copy was not started: got [$(started_processes "$WORK/t5")]"
+[ -e "$media/Setup.exe.bpt" ] || fail "a ResumeFile that is not the run's was deleted"
 
 finish

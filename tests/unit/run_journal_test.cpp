@@ -142,6 +142,38 @@ TEST(RunJournal, NotAJournalIsRefused) {
   }
 }
 
+// Fault: a planted journal of any size decoded whole (a gigabyte of tiny
+// records took fourteen of memory), or a run's own journal at the limit
+// refused.
+TEST(RunJournal, ALongerJournalThanARunWritesIsRefusedUndecoded) {
+  const Bytes header = EncodeJournalHeader(kHeader);
+  const Bytes one = EncodeJournalRecord(Rec(JournalKind::FolderCreated, "C:\\A"));
+  struct Case {
+    const char* name;
+    std::size_t records;
+    std::size_t padding;  // bytes of a torn tail after the records
+    bool accepted;
+  };
+  const std::size_t fitting = (kMaxJournalBytes - header.size()) / one.size();
+  const Case cases[] = {
+      {"the most records a run writes", kMaxJournalRecords, 0, true},
+      {"one record more than a run writes", kMaxJournalRecords + 1, 0, false},
+      {"a torn tail that keeps it within the size", 10, kMaxJournalBytes - header.size() - 10 * one.size(), true},
+      {"one byte past the size", 10, kMaxJournalBytes - header.size() - 10 * one.size() + 1, false},
+  };
+  ASSERT_GT(fitting, kMaxJournalRecords) << "the record case needs records that fit within the size";
+  for (const Case& c : cases) {
+    Bytes bytes = header;
+    bytes.reserve(header.size() + c.records * one.size() + c.padding);
+    for (std::size_t i = 0; i < c.records; ++i) bytes.insert(bytes.end(), one.begin(), one.end());
+    bytes.resize(bytes.size() + c.padding, 0xFF);
+    Journal journal;
+    EXPECT_EQ(DecodeJournal(bytes.data(), bytes.size(), journal), c.accepted) << c.name;
+    if (c.accepted) EXPECT_EQ(journal.Records.size(), c.records) << c.name;
+    else EXPECT_TRUE(journal.Records.empty()) << c.name << ": a refused journal keeps records";
+  }
+}
+
 TEST(RunJournal, FileNameKeepsOnlyPlainCharacters) {
   EXPECT_EQ(JournalFileName("{11111111-2222-3333-4444-555555555555}"),
             "anz-run-{11111111-2222-3333-4444-555555555555}.jnl");

@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include "base/AdminFolder.h"
 #include "base/File.h"
 #include "platform/Files.h"
 #include "text/Encoding.h"
@@ -19,7 +20,12 @@ namespace {
 class OwnTemporaryFolder {
  public:
   OwnTemporaryFolder() {
-    if (GetEnvironmentVariableW(kMarker, nullptr, 0) != 0) return;
+    wchar_t inherited[MAX_PATH + 1];
+    const DWORD known = GetEnvironmentVariableW(kMarker, inherited, MAX_PATH + 1);
+    if (known != 0 && known <= MAX_PATH) {
+      PlaceAdminFolderForTests(inherited);
+      return;
+    }
     wchar_t base[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, base);
     if (length == 0 || length > MAX_PATH) return;
@@ -29,6 +35,9 @@ class OwnTemporaryFolder {
         !SetEnvironmentVariableW(kMarker, path.c_str()))
       return;
     path_ = path;
+    // The administrators' folder of an elevated run (every run under Wine)
+    // goes there too.
+    PlaceAdminFolderForTests(path);
   }
   ~OwnTemporaryFolder() {
     if (!path_.empty()) DeleteFolderTree(WideToGbk(path_));

@@ -37,6 +37,13 @@ namespace anz {
 namespace {
 
 std::string TextOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+std::string JournalOf(const std::string& productGuid) {
+  std::string problem;
+  const std::string path = JournalPathFor(productGuid, problem);
+  EXPECT_FALSE(path.empty()) << problem;
+  return path;
+}
 Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 std::string FileText(const std::string& path) {
@@ -546,7 +553,7 @@ TEST_F(InstallRunTest, ANewFileThatCannotBeCreatedEndsTheRunAndUndoesIt) {
   EXPECT_FALSE(PathExists(Target("next.dll")));
   EXPECT_FALSE(wizard->InstallCompleted());
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
-  EXPECT_FALSE(PathExists(JournalPathFor(wizard->CompileInfo().ProductGuid())));
+  EXPECT_FALSE(PathExists(JournalOf(wizard->CompileInfo().ProductGuid())));
 }
 
 // Unattended, a file in use is written beside it and replaces it at the next
@@ -675,7 +682,7 @@ TEST_F(InstallRunTest, AnErrorMidRunUndoesTheRunAndLeavesNoUninstallerNoHalfFile
   EXPECT_FALSE(FileExists(Target("卸载.exe")));
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
   EXPECT_TRUE(launcher_.Calls.empty());
-  EXPECT_FALSE(PathExists(JournalPathFor(wizard->CompileInfo().ProductGuid())));
+  EXPECT_FALSE(PathExists(JournalOf(wizard->CompileInfo().ProductGuid())));
 }
 
 // The last step fails (a file stands where the uninstaller's folder must
@@ -706,7 +713,7 @@ TEST_F(InstallRunTest, ALateErrorPutsBackTheStampsTheFinalPassGaveAKeptFile) {
   EXPECT_FALSE(PathExists(Target("new.txt")));
   EXPECT_EQ(FileText(Target("blocked")), "in the way");
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
-  EXPECT_FALSE(PathExists(JournalPathFor(wizard->CompileInfo().ProductGuid())));
+  EXPECT_FALSE(PathExists(JournalOf(wizard->CompileInfo().ProductGuid())));
 }
 
 // A chunk table that lost a file's entry must stop the run as a damaged
@@ -775,7 +782,7 @@ TEST_F(InstallRunTest, AProcessEndedMidFileLeavesNewFilesAbsentAndExistingOnesOl
       EXPECT_FALSE(PathExists(target));
     // The killed run's journal is found and undone by the next run of the
     // product: nothing of it stays.
-    const std::string journal = JournalPathFor(wizard->CompileInfo().ProductGuid());
+    const std::string journal = JournalOf(wizard->CompileInfo().ProductGuid());
     EXPECT_TRUE(PathExists(journal));
     wizard->RecoverKilledRun();
     EXPECT_FALSE(PathExists(journal));

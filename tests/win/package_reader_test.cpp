@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/AdminFolder.h"
 #include "base/File.h"
 #include "package/CustomInstallWizard.h"
 #include "package/PackageStreams.h"
@@ -201,7 +202,13 @@ TEST_F(PackageReaderTest, TheRunFolderIsANewFolderOfItsOwnRemovedWithTheRun) {
   EXPECT_EQ(ProcessTempFiles().RunFolder(), folder);  // one per run
   ASSERT_TRUE(EndsWithBackslash(folder));
   const std::string path = folder.substr(0, folder.size() - 1);
-  EXPECT_EQ(FolderOf(path) + "\\", temp.Path());
+  std::string problem;
+  const std::string parent = RunFilesFolder(problem);
+  EXPECT_EQ(FolderOf(path) + "\\", parent) << problem;
+  // Every run is elevated under Wine: the folder is the administrators' own,
+  // not one in the user's temporary folder, whose children the user may rename.
+  EXPECT_TRUE(KeepsRunFilesForAdministrators());
+  EXPECT_NE(parent, temp.Path());
   EXPECT_TRUE(FileNameOf(path).starts_with("anz-"));
   EXPECT_EQ(FileNameOf(path).size(), 4u + 36u);
   EXPECT_TRUE(FolderExists(path));
@@ -213,6 +220,7 @@ TEST_F(PackageReaderTest, TheRunFolderIsANewFolderOfItsOwnRemovedWithTheRun) {
   EXPECT_NE(next, folder);
   ProcessTempFiles().DeleteAll();
   EXPECT_EQ(Listing(temp.Path()), std::vector<std::string>{});
+  EXPECT_EQ(Listing(parent), std::vector<std::string>{});
 }
 
 // A program that carries its own package (appended, or as its "MEDIA"
@@ -396,6 +404,10 @@ TEST_F(PackageReaderTest, AFileOnThreeVolumesIsTheirConcatenation) {
   const Bytes data = FileData(300, 9);
   builder.File(1, kSupportFile, "C:\\Build\\big.bin", data);
   builder.File(2, kSupportFile, "C:\\Build\\small.bin", FileData(20, 3));
+  // This program runs as the media copy a run made in its run folder.
+  Paths().ExeFolder = ProcessTempFiles().RunFolder();
+  Paths().ExePath = Paths().ExeFolder + "setup.exe";
+  for (const char* name : {"setup.exe.bpt", "_Setup.dat"}) ProcessTempFiles().Add(Paths().ExeFolder + name);
   WriteMediaForm(builder.Content(), 110);  // one 104-byte framed block per volume
   ASSERT_TRUE(TryWriteFileBytes(Paths().ExePath + ".bpt", Paths().MediaFolder + "\r\n"));
 

@@ -158,25 +158,127 @@ TEST(StartUp, ElevationRelaunchOnlyFromWindows6WithoutOtherParameters) {
   EXPECT_FALSE(NeedsElevationRelaunch(false, 6, none));
 }
 
-// A run that took its product's lock must keep it (another process trying
-// the name then finds it), and a lock held elsewhere must stop the run,
-// whatever letter case its GUID is written in.
-TEST(RunLock, HeldForTheProcessAndRespectedWhenHeldElsewhere) {
-  const std::string held = "7A6B5C4D-0000-1111-2222-333344445555";
-  HANDLE other = CreateMutexW(nullptr, FALSE, GbkToWide(RunLockName(held, "")).c_str());
-  ASSERT_NE(nullptr, other);
-  ASSERT_NE(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
-  EXPECT_FALSE(TakeRunLock(held, "甲")) << "a lock held by another run must stop this one";
-  EXPECT_FALSE(TakeRunLock("7a6b5c4d-0000-1111-2222-333344445555", "甲")) << "the GUID's case must not matter";
-  CloseHandle(other);
+// Whether this Windows gives private namespaces at all. Wine 8 does not
+// (kernel32 has no CreatePrivateNamespaceW, and CreateBoundaryDescriptorW
+// gives no descriptor): a machine-scope run then locks the name every
+// session shares.
+bool HasPrivateNamespaces() {
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  using CreateBoundary = HANDLE(WINAPI*)(LPCWSTR, ULONG);
+  using DeleteBoundary = VOID(WINAPI*)(HANDLE);
+  const auto create =
+      reinterpret_cast<CreateBoundary>(reinterpret_cast<void*>(GetProcAddress(kernel, "CreateBoundaryDescriptorW")));
+  const auto remove =
+      reinterpret_cast<DeleteBoundary>(reinterpret_cast<void*>(GetProcAddress(kernel, "DeleteBoundaryDescriptor")));
+  if (!create || !remove || !GetProcAddress(kernel, "AddSIDToBoundaryDescriptor") ||
+      !GetProcAddress(kernel, "CreatePrivateNamespaceW") || !GetProcAddress(kernel, "OpenPrivateNamespaceW"))
+    return false;
+  HANDLE boundary = create(L"anz-probe", 0);
+  if (!boundary) return false;
+  remove(boundary);
+  return true;
+}
 
-  const std::string mine = "7A6B5C4D-0000-1111-2222-333344445556";
-  ASSERT_TRUE(TakeRunLock(mine, "乙"));
-  HANDLE probe = CreateMutexW(nullptr, FALSE, GbkToWide(RunLockName(mine, "")).c_str());
-  const DWORD error = GetLastError();
-  ASSERT_NE(nullptr, probe);
-  EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), error) << "the taken lock must stay held";
-  CloseHandle(probe);
+// A mutex another run holds; CreateMutexW's error in Error (0 or
+// ERROR_ALREADY_EXISTS).
+struct HeldMutex {
+  explicit HeldMutex(const std::string& name)
+      : Handle(CreateMutexW(nullptr, FALSE, GbkToWide(name).c_str())), Error(GetLastError()) {}
+  ~HeldMutex() {
+    if (Handle) CloseHandle(Handle);
+  }
+  HANDLE Handle;
+  DWORD Error;
+};
+
+// A run that took its product's lock must keep it (another process trying
+// the name then finds it), and a lock held elsewhere under the name the run
+// uses must stop the run, whatever letter case its GUID is written in. The
+// names are written out here, not taken from RunLockName: they are what
+// another build of the setup or the uninstaller meets.
+TEST(RunLock, HeldForTheProcessAndRespectedWhenHeldElsewhere) {
+  struct Case {
+    const char* fault;
+    RunLockScope scope;
+    const char* prefix;  // of the object name the run locks
+    const char* guid;
+  };
+  const Case cases[] = {
+      {"a user-scope run must lock in its own session", RunLockScope::User, "Local\\",
+       "7A6B5C4D-0000-1111-2222-333344445551"},
+      {"a machine-scope run without the private namespace must lock the name of every session",
+       RunLockScope::Machine, "Global\\", "7A6B5C4D-0000-1111-2222-333344445552"},
+  };
+  const bool namespaces = HasPrivateNamespaces();
+  for (const Case& c : cases) {
+    // With private namespaces (Windows 6 and later) an elevated machine-scope
+    // run locks a name in the administrators' namespace, which no other
+    // process can hold without being elevated; the second test below covers
+    // it there.
+    if (c.scope == RunLockScope::Machine && namespaces) continue;
+    const std::string held = c.guid;
+    std::string lower = held;
+    for (char& ch : lower)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    {
+      HeldMutex other(c.prefix + std::string("Anzhuang.Run.") + held);
+      ASSERT_NE(nullptr, other.Handle) << c.fault;
+      ASSERT_NE(static_cast<DWORD>(ERROR_ALREADY_EXISTS), other.Error) << c.fault;
+      EXPECT_FALSE(TakeRunLock(held, "甲", c.scope)) << c.fault << ": a lock held by another run must stop this one";
+      EXPECT_FALSE(TakeRunLock(lower, "甲", c.scope)) << c.fault << ": the GUID's case must not matter";
+    }
+
+    const std::string mine = held + "6";
+    ASSERT_TRUE(TakeRunLock(mine, "乙", c.scope)) << c.fault;
+    HeldMutex probe(c.prefix + std::string("Anzhuang.Run.") + mine);
+    ASSERT_NE(nullptr, probe.Handle) << c.fault;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), probe.Error) << c.fault << ": the taken lock must stay held";
+  }
+}
+
+// The two scopes lock different names: a name any user may create in every
+// session does not stop a per-user run (nor another user's per-user run of
+// the product), a name in this session does not stop a machine-scope run;
+// and each scope's own second run is stopped, whichever namespace it took.
+TEST(RunLock, TheScopesLockDifferentNames) {
+  struct Case {
+    const char* fault;
+    RunLockScope scope;
+    const char* otherName;  // a name of the same product that is not this scope's
+    const char* guid;
+  };
+  const Case cases[] = {
+      {"a user-scope run stopped by a squatter on the name of every session", RunLockScope::User,
+       "Global\\Anzhuang.Run.7A6B5C4D-0000-1111-2222-333344445561", "7A6B5C4D-0000-1111-2222-333344445561"},
+      {"a machine-scope run stopped by a name in the user's own session", RunLockScope::Machine,
+       "Local\\Anzhuang.Run.7A6B5C4D-0000-1111-2222-333344445562", "7A6B5C4D-0000-1111-2222-333344445562"},
+  };
+  for (const Case& c : cases) {
+    HeldMutex other(c.otherName);
+    ASSERT_NE(nullptr, other.Handle) << c.fault;
+    ASSERT_NE(static_cast<DWORD>(ERROR_ALREADY_EXISTS), other.Error) << c.fault;
+    EXPECT_TRUE(TakeRunLock(c.guid, "丙", c.scope)) << c.fault;
+    EXPECT_FALSE(TakeRunLock(c.guid, "丙", c.scope)) << c.fault << ": a second run of the same scope must be stopped";
+  }
+}
+
+// Where the private namespace cannot be had, the run goes on under the
+// shared name and its log says so, naming the lock it took.
+TEST(RunLock, MachineScopeFallbackIsLogged) {
+  if (HasPrivateNamespaces()) GTEST_SKIP() << "this Windows has private namespaces: no fallback to show";
+  TempFolder dir;
+  const std::string log = dir.Path() + "\\lock.log";
+  unsigned long error = 0;
+  ASSERT_TRUE(OpenInstallLog(GbkToWide(log), error)) << error;
+  const bool taken = TakeRunLock("7a6b5c4d-0000-1111-2222-333344445571", "丁", RunLockScope::Machine);
+  EndInstallLog(0);
+  EXPECT_TRUE(taken) << "a lock without the private namespace must not stop the run";
+  const std::string text = FileContent(log);
+  const std::string name = "Global\\Anzhuang.Run.7A6B5C4D-0000-1111-2222-333344445571";
+  const std::size_t line = text.find("administrators' namespace");
+  ASSERT_NE(std::string::npos, line) << text;
+  EXPECT_NE(std::string::npos, text.find(name, line)) << text;
+  EXPECT_EQ(text.find(name), text.rfind(name)) << "one line, not one per attempt: " << text;
 }
 
 TEST(Prompts, GoThroughTheCurrentPromptWithTheCaption) {
@@ -260,10 +362,34 @@ TEST(ReadOSVersion, ReportsTheWindowsOfThePrefix) {
   EXPECT_GE(info.dwMajorVersion, 5u);
 }
 
-TEST(ResumeFile, MediaFolderGetsATrailingBackslash) {
-  TempFolder dir;
-  Paths().ExePath = dir.Path() + "\\setup.exe";
-  Paths().ExeFolder = dir.Path() + "\\";
+// The ResumeFile names the media folder the copy installs from: it is read
+// only beside the copy a run made in its own run folder. One beside a setup
+// anywhere else (a Downloads folder) may have been put there by anyone.
+TEST(ResumeFile, ReadOnlyBesideTheRunsOwnCopyWithATrailingBackslash) {
+  TempFolder downloads;
+  Paths().ExePath = downloads.Path() + "\\setup.exe";
+  Paths().ExeFolder = downloads.Path() + "\\";
+  ASSERT_TRUE(TryWriteFileBytes(Paths().ExePath + ".bpt", "D:\\planted\r\n"));
+  {
+    TInstallWizard wizard;
+    EXPECT_FALSE(wizard.ReadMediaFolder()) << "a ResumeFile beside a setup outside a run folder was read";
+    EXPECT_EQ(Paths().MediaFolder, "");
+  }
+  ProcessTempFiles().DeleteAll();
+  // A folder named like a run folder but elsewhere is no run folder either.
+  const std::string lookalike = downloads.Path() + "\\anz-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\\";
+  ASSERT_TRUE(CreateFolderChain(lookalike));
+  Paths().ExePath = lookalike + "setup.exe";
+  Paths().ExeFolder = lookalike;
+  ASSERT_TRUE(TryWriteFileBytes(Paths().ExePath + ".bpt", "D:\\planted\r\n"));
+  {
+    TInstallWizard wizard;
+    EXPECT_FALSE(wizard.ReadMediaFolder()) << "a folder named anz-... outside the run files folder was taken for a run folder";
+  }
+
+  Paths().ExeFolder = ProcessTempFiles().RunFolder();
+  Paths().ExePath = Paths().ExeFolder + "setup.exe";
+  ProcessTempFiles().Add(Paths().ExePath + ".bpt");
   TInstallWizard wizard;
   EXPECT_FALSE(wizard.ReadMediaFolder());
   EXPECT_EQ(Paths().MediaFolder, "");
@@ -276,17 +402,25 @@ TEST(ResumeFile, MediaFolderGetsATrailingBackslash) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(TryWriteFileBytes(Paths().ExePath + ".bpt", c.line));
-    EXPECT_TRUE(wizard.ReadMediaFolder());
+    EXPECT_TRUE(wizard.ReadMediaFolder()) << c.line;
     EXPECT_EQ(Paths().MediaFolder, c.folder);
   }
+  ProcessTempFiles().DeleteAll();
 }
 
-TEST(ResumeFile, DeletedWithTheWizard) {
+// The copy's own goes with the wizard; one beside a setup elsewhere is
+// someone else's and stays.
+TEST(ResumeFile, DeletedWithTheWizardOnlyBesideTheRunsCopy) {
   TempFolder dir;
   Paths().ExePath = dir.Path() + "\\setup.exe";
   ASSERT_TRUE(TryWriteFileBytes(Paths().ExePath + ".bpt", "D:\\\r\n"));
   { TInstallWizard wizard; }
+  EXPECT_TRUE(FileExists(Paths().ExePath + ".bpt")) << "a file beside a setup outside a run folder was deleted";
+  Paths().ExePath = ProcessTempFiles().RunFolder() + "setup.exe";
+  ASSERT_TRUE(TryWriteFileBytes(Paths().ExePath + ".bpt", "D:\\\r\n"));
+  { TInstallWizard wizard; }
   EXPECT_FALSE(FileExists(Paths().ExePath + ".bpt"));
+  ProcessTempFiles().DeleteAll();
 }
 
 // /LOG without a name: the lines logged before the product was known come

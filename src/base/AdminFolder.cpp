@@ -1,0 +1,199 @@
+#include "base/AdminFolder.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include "base/LogLine.h"
+#include "base/NewFolder.h"
+#include "text/Encoding.h"
+#include "text/SystemNames.h"
+
+namespace anz {
+namespace {
+
+std::wstring gParentForTests;
+std::wstring gFolder;  // with a trailing backslash, once checked
+HANDLE gHeld = INVALID_HANDLE_VALUE;
+std::string gNote;
+
+std::string SidText(PSID sid) {
+  LPWSTR text = nullptr;
+  if (!sid || !ConvertSidToStringSidW(sid, &text)) return "?";
+  std::string result = WideToGbk(text);
+  LocalFree(text);
+  return result;
+}
+
+// Wine keeps no owners or access lists: it reports the one Unix account,
+// under which every program of the prefix runs, as the owner of every file,
+// and the rights from the Unix mode. There that account is the administrator.
+std::string PlatformAdministrator() {
+  static const std::string account = [] {
+    if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) return std::string();
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::string();
+    alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    const bool read = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+    CloseHandle(token);
+    return read ? SidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) : std::string();
+  }();
+  return account;
+}
+
+HANDLE OpenItself(const std::wstring& path, DWORD share) {
+  return CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+std::string HandleDistrust(HANDLE handle) {
+  FolderFacts facts;
+  if (!ReadFolderFacts(handle, facts)) return WithSystemError("its rights cannot be read", GetLastError());
+  return FolderDistrust(facts, PlatformAdministrator());
+}
+
+std::wstring AdminFolderPath() {
+  if (!gParentForTests.empty()) return gParentForTests + L"\\Anzhuang";
+  wchar_t windows[MAX_PATH + 1];
+  const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
+  if (n == 0 || n > MAX_PATH) return std::wstring();
+  std::wstring path(windows, n);
+  if (path.back() != L'\\') path += L'\\';
+  return path + L"Temp\\Anzhuang";
+}
+
+}  // namespace
+
+bool ReadFolderFacts(HANDLE folder, FolderFacts& facts) {
+  facts = FolderFacts();
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(folder, &info)) return false;
+  facts.Folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.Reparse = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  PSID owner = nullptr;
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD rc = GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                   &owner, nullptr, &list, nullptr, &descriptor);
+  if (rc != ERROR_SUCCESS) {
+    SetLastError(rc);
+    return false;
+  }
+  facts.Owner = SidText(owner);
+  facts.HasAccessList = list != nullptr;
+  for (DWORD i = 0; list && i < list->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(list, i, &ace)) continue;
+    const ACE_HEADER* header = static_cast<const ACE_HEADER*>(ace);
+    AccessEntry entry;
+    switch (header->AceType) {
+      case ACCESS_ALLOWED_ACE_TYPE:
+      case ACCESS_DENIED_ACE_TYPE:
+      case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: {
+        // These three share one layout: header, mask, SID.
+        const auto* plain = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+        entry.Allows = header->AceType != ACCESS_DENIED_ACE_TYPE;
+        entry.Mask = plain->Mask;
+        entry.Sid = SidText(const_cast<DWORD*>(&plain->SidStart));
+        break;
+      }
+      case ACCESS_DENIED_OBJECT_ACE_TYPE:
+      case ACCESS_DENIED_CALLBACK_ACE_TYPE:
+      case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE:
+        continue;  // grants nothing
+      default:
+        // An allowing entry of a layout not read here: taken to let anyone
+        // do anything, so that it can only make the folder untrusted.
+        entry.Mask = 0xFFFFFFFFu;
+        entry.Sid = "an entry of type " + std::to_string(header->AceType);
+    }
+    facts.Entries.push_back(entry);
+  }
+  LocalFree(descriptor);
+  return true;
+}
+
+std::string FolderPathDistrust(const std::wstring& path) {
+  HANDLE handle = OpenItself(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (handle == INVALID_HANDLE_VALUE) return WithSystemError("it cannot be opened", GetLastError());
+  std::string why = HandleDistrust(handle);
+  CloseHandle(handle);
+  return why;
+}
+
+const std::wstring& AdminFolder(std::string& problem) {
+  if (!gFolder.empty()) return gFolder;
+  const std::wstring path = AdminFolderPath();
+  if (path.empty()) {
+    problem = "the Windows folder cannot be found";
+    return gFolder;
+  }
+  const std::string shown = WideToGbk(path);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (!MakeNewFolder(path.c_str(), true) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      problem = WithSystemError("the folder " + shown + " cannot be made", GetLastError());
+      return gFolder;
+    }
+    // Shared for reading and writing, not for deleting: while it is held,
+    // nobody can rename or remove it.
+    HANDLE handle = OpenItself(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) continue;  // removed in between: made again
+      problem = WithSystemError("the folder " + shown + " cannot be opened", error);
+      return gFolder;
+    }
+    const std::string why = HandleDistrust(handle);
+    if (why.empty()) {
+      gHeld = handle;
+      gFolder = path + L"\\";
+      return gFolder;
+    }
+    CloseHandle(handle);
+    const std::wstring aside = path + L"." + GbkToWide(NewGuidName()) + L".untrusted";
+    if (!MoveFileExW(path.c_str(), aside.c_str(), 0)) {
+      problem = WithSystemError("the folder " + shown + " is not safe (" + why + ") and cannot be moved aside",
+                                GetLastError());
+      return gFolder;
+    }
+    gNote += (gNote.empty() ? "" : "; ") + std::string("the folder ") + shown + " was moved aside to " +
+             WideToGbk(aside) + ": " + why;
+  }
+  problem = "no folder that only administrators can change could be made at " + shown;
+  return gFolder;
+}
+
+std::string TakeAdminFolderNote() {
+  std::string note;
+  note.swap(gNote);
+  return note;
+}
+
+bool KeepsRunFilesForAdministrators() {
+  static const bool elevated = ProcessIsElevated();
+  return elevated;
+}
+
+std::string RunFilesFolder(std::string& problem) {
+  if (!KeepsRunFilesForAdministrators()) {
+    std::string temp = TempFolderPath();
+    if (temp.empty())
+      problem = "the temporary folder cannot be used: Windows gives none, or its path holds characters "
+                "outside the Chinese character set and has no short form";
+    return temp;
+  }
+  const std::wstring& folder = AdminFolder(problem);
+  if (folder.empty()) return std::string();
+  std::string path = SystemPathToGbk(folder);
+  if (path.empty()) problem = "the path of the folder " + WideToGbk(folder) + " cannot be used";
+  return path;
+}
+
+void PlaceAdminFolderForTests(const std::wstring& parent) {
+  gParentForTests = parent;
+  if (gHeld != INVALID_HANDLE_VALUE) CloseHandle(gHeld);
+  gHeld = INVALID_HANDLE_VALUE;
+  gFolder.clear();
+}
+
+}  // namespace anz
