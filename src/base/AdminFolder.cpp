@@ -3,6 +3,8 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <vector>
+
 #include "base/LogLine.h"
 #include "base/NewFolder.h"
 #include "text/Encoding.h"
@@ -11,10 +13,26 @@
 namespace anz {
 namespace {
 
-std::wstring gParentForTests;
-std::wstring gFolder;  // with a trailing backslash, once checked
-HANDLE gHeld = INVALID_HANDLE_VALUE;
-std::string gNote;
+struct VolumeFolder {
+  std::wstring Volume, Folder;  // both with a trailing backslash
+  HANDLE Held;
+};
+
+// One for the process, made at its first use: a test program places the
+// folder from a static object's constructor, before this file's own
+// statics would be made.
+struct Folders {
+  std::wstring ParentForTests;
+  std::wstring Machine;  // with a trailing backslash, once checked
+  HANDLE Held = INVALID_HANDLE_VALUE;
+  std::string Note;
+  std::vector<VolumeFolder> Volumes;
+};
+
+Folders& State() {
+  static Folders folders;
+  return folders;
+}
 
 std::string SidText(PSID sid) {
   LPWSTR text = nullptr;
@@ -53,7 +71,7 @@ std::string HandleDistrust(HANDLE handle) {
 }
 
 std::wstring AdminFolderPath() {
-  if (!gParentForTests.empty()) return gParentForTests + L"\\Anzhuang";
+  if (!State().ParentForTests.empty()) return State().ParentForTests + L"\\Anzhuang";
   wchar_t windows[MAX_PATH + 1];
   const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
   if (n == 0 || n > MAX_PATH) return std::wstring();
@@ -121,51 +139,95 @@ std::string FolderPathDistrust(const std::wstring& path) {
   return why;
 }
 
-const std::wstring& AdminFolder(std::string& problem) {
-  if (!gFolder.empty()) return gFolder;
-  const std::wstring path = AdminFolderPath();
-  if (path.empty()) {
-    problem = "the Windows folder cannot be found";
-    return gFolder;
-  }
+namespace {
+
+// Makes `path` with rights for administrators and SYSTEM only, or takes the
+// one there, and checks it through a handle that it then keeps, shared for
+// reading and writing but not for deleting: while it is held, nobody can
+// rename or remove the folder. One that fails the check is moved aside and
+// the folder made anew. False, with the reason in `problem`, when none can
+// be had.
+bool MakeCheckedFolder(const std::wstring& path, HANDLE& held, std::string& problem) {
   const std::string shown = WideToGbk(path);
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (!MakeNewFolder(path.c_str(), true) && GetLastError() != ERROR_ALREADY_EXISTS) {
       problem = WithSystemError("the folder " + shown + " cannot be made", GetLastError());
-      return gFolder;
+      return false;
     }
-    // Shared for reading and writing, not for deleting: while it is held,
-    // nobody can rename or remove it.
     HANDLE handle = OpenItself(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_NOT_FOUND) continue;  // removed in between: made again
       problem = WithSystemError("the folder " + shown + " cannot be opened", error);
-      return gFolder;
+      return false;
     }
     const std::string why = HandleDistrust(handle);
     if (why.empty()) {
-      gHeld = handle;
-      gFolder = path + L"\\";
-      return gFolder;
+      held = handle;
+      return true;
     }
     CloseHandle(handle);
     const std::wstring aside = path + L"." + GbkToWide(NewGuidName()) + L".untrusted";
     if (!MoveFileExW(path.c_str(), aside.c_str(), 0)) {
       problem = WithSystemError("the folder " + shown + " is not safe (" + why + ") and cannot be moved aside",
                                 GetLastError());
-      return gFolder;
+      return false;
     }
-    gNote += (gNote.empty() ? "" : "; ") + std::string("the folder ") + shown + " was moved aside to " +
+    State().Note += (State().Note.empty() ? "" : "; ") + std::string("the folder ") + shown + " was moved aside to " +
              WideToGbk(aside) + ": " + why;
   }
   problem = "no folder that only administrators can change could be made at " + shown;
-  return gFolder;
+  return false;
+}
+
+
+}  // namespace
+
+const std::wstring& AdminFolder(std::string& problem) {
+  if (!State().Machine.empty()) return State().Machine;
+  const std::wstring path = AdminFolderPath();
+  if (path.empty()) {
+    problem = "the Windows folder cannot be found";
+    return State().Machine;
+  }
+  if (MakeCheckedFolder(path, State().Held, problem)) State().Machine = path + L"\\";
+  return State().Machine;
+}
+
+std::wstring AdminFolderOnVolumeOf(const std::wstring& path, std::string& problem) {
+  wchar_t volume[MAX_PATH + 1];
+  if (!GetVolumePathNameW(path.c_str(), volume, MAX_PATH + 1)) {
+    problem = WithSystemError("the volume of " + WideToGbk(path) + " cannot be found", GetLastError());
+    return std::wstring();
+  }
+  std::wstring root = volume;
+  if (root.empty() || root.back() != L'\\') root += L'\\';
+  for (const VolumeFolder& known : State().Volumes)
+    if (lstrcmpiW(known.Volume.c_str(), root.c_str()) == 0) return known.Folder;
+  DWORD flags = 0;
+  if (!GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) ||
+      !(flags & FILE_PERSISTENT_ACLS)) {
+    problem = "the volume " + WideToGbk(root) + " keeps no rights";
+    return std::wstring();
+  }
+  const std::wstring folder = root + GbkToWide(kBackupFolderName);
+  HANDLE held = INVALID_HANDLE_VALUE;
+  if (!MakeCheckedFolder(folder, held, problem)) return std::wstring();
+  State().Volumes.push_back({root, folder + L"\\", held});
+  return State().Volumes.back().Folder;
+}
+
+void ReleaseVolumeAdminFolders() {
+  for (const VolumeFolder& known : State().Volumes) {
+    CloseHandle(known.Held);
+    RemoveDirectoryW(known.Folder.c_str());  // only when empty: another run's backups stay
+  }
+  State().Volumes.clear();
 }
 
 std::string TakeAdminFolderNote() {
   std::string note;
-  note.swap(gNote);
+  note.swap(State().Note);
   return note;
 }
 
@@ -190,10 +252,10 @@ std::string RunFilesFolder(std::string& problem) {
 }
 
 void PlaceAdminFolderForTests(const std::wstring& parent) {
-  gParentForTests = parent;
-  if (gHeld != INVALID_HANDLE_VALUE) CloseHandle(gHeld);
-  gHeld = INVALID_HANDLE_VALUE;
-  gFolder.clear();
+  State().ParentForTests = parent;
+  if (State().Held != INVALID_HANDLE_VALUE) CloseHandle(State().Held);
+  State().Held = INVALID_HANDLE_VALUE;
+  State().Machine.clear();
 }
 
 }  // namespace anz

@@ -23,6 +23,18 @@ namespace anz {
 // folder is made anew. Empty, with the reason in `problem`, when none can
 // be had.
 const std::wstring& AdminFolder(std::string& problem);
+// The administrators' folder on the volume of `path` ("<volume>\Anzhuang.Backup\"),
+// for the backups of the files an elevated run replaces: moved there, they
+// stay on their own volume (a rename, whatever their size) and lie where
+// users can neither change nor swap them, as the machine's folder does.
+// Made, checked and held in the same way, once per volume. Empty, with the
+// reason in `problem`, when the volume keeps no rights (FAT, some network
+// shares: anyone may change anything there) or none can be had.
+std::wstring AdminFolderOnVolumeOf(const std::wstring& path, std::string& problem);
+inline constexpr char kBackupFolderName[] = "Anzhuang.Backup";
+// Lets go of the volumes' folders and removes those left empty: at the end
+// of the run whose backups they held.
+void ReleaseVolumeAdminFolders();
 // What became of an earlier folder under that name (moved aside, and why),
 // for the log; empty when nothing was. Cleared when taken.
 std::string TakeAdminFolderNote();

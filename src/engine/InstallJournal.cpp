@@ -104,6 +104,7 @@ void CommitInstallJournal() {
   if (!recorded) LogAction(WithSystemError("the journal could not record the end of the run", error));
   UndoReport report;
   RollBackJournal(path, gProductGuid, report, nullptr);
+  ReleaseVolumeAdminFolders();
   for (const std::string& step : report.Scheduled) LogAction("at the next start: " + step);
   for (const std::string& step : report.Failed) LogAction("could not be done: " + step);
 }
@@ -115,6 +116,7 @@ std::string RollBackInstallJournal() {
   LogAction("undoing the run's changes");
   UndoReport report;
   RollBackJournal(path, gProductGuid, report, Log, true);
+  ReleaseVolumeAdminFolders();
   std::string note;
   if (!report.Failed.empty() || !report.Scheduled.empty())
     note = "\n\n部分更改未能撤销，详见安装日志。";
@@ -149,13 +151,43 @@ void JournalFileCreated(const std::string& path) { Put(JournalKind::FileCreated,
 
 void JournalDropped(const std::string& path) { Put(JournalKind::Dropped, path); }
 
-bool JournalMoveAside(const std::string& path, std::string& backup, unsigned long& error) {
-  backup = FolderOf(path) + "\\~" + NewGuidName() + ".bak";
+namespace {
+
+// Where the old file goes: beside it, or, in an elevated run, into the
+// administrators' folder on its volume, where users can neither change nor
+// swap it before the commit deletes it or a rollback puts it back. Where
+// the volume keeps no rights there is no such folder, and none is needed:
+// anyone may change anything there.
+std::string BackupPathFor(const std::string& path, bool beside) {
+  const std::string name = "~" + NewGuidName() + ".bak";
+  if (!beside && KeepsRunFilesForAdministrators()) {
+    std::string problem;
+    const std::wstring folder = AdminFolderOnVolumeOf(GbkToWide(path), problem);
+    const std::string gbk = folder.empty() ? std::string() : SystemPathToGbk(folder);
+    if (!gbk.empty()) return gbk + name;
+    static std::string told;
+    if (problem != told) LogAction("backups lie beside the files they keep: " + problem);
+    told = problem;
+  }
+  return FolderOf(path) + "\\" + name;
+}
+
+bool MoveAside(const std::string& path, std::string& backup, bool beside, unsigned long& error) {
+  backup = BackupPathFor(path, beside);
   Put(JournalKind::FileReplaced, path, 0, RegistryRoot::CurrentUser, backup);
   if (MoveFileExW(GbkToWide(path).c_str(), GbkToWide(backup).c_str(), 0)) return true;
   error = GetLastError();
   JournalDropped(path);
   return false;
+}
+
+}  // namespace
+
+bool JournalMoveAside(const std::string& path, std::string& backup, unsigned long& error) {
+  if (MoveAside(path, backup, false, error)) return true;
+  // A folder on the way that leads to another volume: the backup stays on
+  // the file's own volume, beside it.
+  return error == ERROR_NOT_SAME_DEVICE && MoveAside(path, backup, true, error);
 }
 
 void SetAsideOldFile(const std::string& path) {

@@ -7,6 +7,7 @@
 #include "platform/RegistryRootKey.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
+#include "text/GbkText.h"
 #include "text/SystemNames.h"
 
 namespace anz {
@@ -160,6 +161,22 @@ void SetAside(const std::string& path, void (*log)(const std::string& line)) {
             : WithSystemError("the journal " + path + " cannot be read and cannot be set aside", GetLastError()));
 }
 
+// An elevated run's backups lie in a folder of their own on each volume,
+// which goes once it holds no more (one a run of this process still holds
+// stays until that run lets go of it).
+void RemoveEmptyBackupFolders(const Journal& journal) {
+  std::vector<std::string> folders;
+  for (const JournalRecord& r : journal.Records) {
+    if (r.Kind != JournalKind::FileReplaced) continue;
+    const std::string folder = FolderOf(r.Other);
+    if (FileNameOf(folder) != kBackupFolderName) continue;
+    bool known = false;
+    for (const std::string& f : folders) known = known || f == folder;
+    if (!known) folders.push_back(folder);
+  }
+  for (const std::string& folder : folders) RemoveDirectoryW(GbkToWide(folder).c_str());
+}
+
 }  // namespace
 
 std::uint64_t FileTimeNow() {
@@ -253,6 +270,7 @@ RollBackResult RollBackJournal(const std::string& path, const std::string& produ
   if (journal.Header.ProductGuid != productGuid) return RollBackResult::OtherProduct;
   WinUndoActions actions(ownRun);
   report = RunUndoPlan(BuildUndoPlan(journal), actions, log);
+  RemoveEmptyBackupFolders(journal);
   if (!DeleteFileW(wide.c_str()) && log) log(WithSystemError("the journal could not be deleted: " + path, GetLastError()));
   return RollBackResult::Done;
 }

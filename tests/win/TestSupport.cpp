@@ -29,7 +29,9 @@ class OwnTemporaryFolder {
     wchar_t base[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, base);
     if (length == 0 || length > MAX_PATH) return;
-    const std::wstring path = std::wstring(base) + L"anz-tests-" + std::to_wstring(GetCurrentProcessId());
+    // Wine reuses process numbers, and a test program that was killed
+    // leaves its folder: a fresh name every time.
+    const std::wstring path = std::wstring(base) + L"anz-tests-" + GbkToWide(NewGuidName());
     if (!CreateDirectoryW(path.c_str(), nullptr)) return;
     if (!SetEnvironmentVariableW(L"TMP", path.c_str()) || !SetEnvironmentVariableW(L"TEMP", path.c_str()) ||
         !SetEnvironmentVariableW(kMarker, path.c_str()))

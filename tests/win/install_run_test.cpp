@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/AdminFolder.h"
 #include "base/File.h"
 #include "config/Records.h"
 #include "engine/FileStamps.h"
@@ -37,6 +38,9 @@ namespace anz {
 namespace {
 
 std::string TextOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// The rights of `folder` as an elevated run judges them; empty when trusted.
+std::string FolderDistrust(const std::string& folder) { return FolderPathDistrust(GbkToWide(folder)); }
 
 std::string JournalOf(const std::string& productGuid) {
   std::string problem;
@@ -683,6 +687,36 @@ TEST_F(InstallRunTest, AnErrorMidRunUndoesTheRunAndLeavesNoUninstallerNoHalfFile
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
   EXPECT_TRUE(launcher_.Calls.empty());
   EXPECT_FALSE(PathExists(JournalOf(wizard->CompileInfo().ProductGuid())));
+}
+
+// The backup of a replaced file lies, while the run goes on, in the
+// administrators' folder on the file's own volume (every run is elevated
+// under Wine), not beside the file in a folder users may change, where a
+// link swapped in would have the commit delete, or the rollback move,
+// another file. The run's end removes the backup and the folder with it.
+TEST_F(InstallRunTest, AnElevatedRunKeepsItsBackupsInTheAdministratorsFolderOfTheVolume) {
+  File("replaced.txt", FileData(100, 1), kFlagOverwrite);
+  Component("C:\\组件\\after.exe", 1);
+  ASSERT_TRUE(CreateFolderChain(InstallFolder()));
+  ASSERT_TRUE(TryWriteFileBytes(Target("replaced.txt"), "the old copy"));
+  std::string problem;
+  const std::string backups = SystemPathToGbk(AdminFolderOnVolumeOf(GbkToWide(InstallFolder()), problem));
+  ASSERT_FALSE(backups.empty()) << problem;
+  EXPECT_EQ(FileNameOf(backups.substr(0, backups.size() - 1)), kBackupFolderName);
+  ReleaseVolumeAdminFolders();
+  launcher_.State = [&] {
+    return "beside " + std::to_string(PendingFilesIn(InstallFolder())) + ", kept " +
+           std::to_string(PendingFilesIn(backups)) + " " + FolderDistrust(backups);
+  };
+  auto wizard = LoadSelfContained();
+  wizard->RunInstall();
+
+  ASSERT_TRUE(wizard->InstallCompleted());
+  ASSERT_EQ(launcher_.Calls.size(), 1u);
+  EXPECT_NE(launcher_.Calls[0].find("beside 0, kept 1 "), std::string::npos) << launcher_.Calls[0];
+  EXPECT_EQ(launcher_.Calls[0].back(), ' ') << "the backups' folder is not safe: " << launcher_.Calls[0];
+  EXPECT_EQ(FileText(Target("replaced.txt")), TextOf(FileData(100, 1)));
+  EXPECT_FALSE(FolderExists(backups)) << "the emptied backups' folder stayed";
 }
 
 // The last step fails (a file stands where the uninstaller's folder must
