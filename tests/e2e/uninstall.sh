@@ -210,9 +210,11 @@ fi
 expect_eq "the user's file" "mine" "$(cat "$folder/我的笔记.txt" 2>/dev/null)"
 # The only restart operations left are the uninstaller's temporary copy and
 # then the new folder of its own it ran from (a fixed name there, copied over
-# whatever had it, could be prepared by another user).
+# whatever had it, could be prepared by another user). Elevated (as every
+# run under Wine) that folder lies in the administrators' folder below the
+# Windows folder, never in the user's temporary folder.
 pending_renames "$prefix" >"$WORK/pending-silent"
-copy_folder='Temp\\~anzun[0-9A-F]+-[0-9A-F]+'
+copy_folder='C:\\windows\\temp\\Anzhuang\\~anzun[0-9A-F]+-[0-9A-F]+'
 expect_eq "restart operations: the copy, then its folder" "copy folder" \
   "$(sed -E -e "s/.*${copy_folder}\\\\~anzun\.exe\$/copy/I" -e "s/.*${copy_folder}\$/folder/I" "$WORK/pending-silent" |
      tr '\n' ' ' | sed 's/ $//')"
