@@ -115,21 +115,50 @@ std::unique_ptr<ByteSource> TCustomInstallWizard::OpenPackage() const {
   return OpenProgramContainer();
 }
 
+namespace {
+
+// A checked volume read through the handle its digest was computed on, never
+// through its path: a folder on the way ("Data" may be a junction) can be
+// re-pointed after the check, the open file cannot be changed. It shares the
+// handle, so the file stays open as long as the wizard or any reader of it
+// needs it. Like every FileSource it is read by one thread at a time (a read
+// sets the handle's position, then reads; DecodeAhead leaves all reading to
+// the window thread).
+class CheckedVolume : public ByteSource {
+ public:
+  explicit CheckedVolume(std::shared_ptr<const FileSource> file) : file_(std::move(file)) {}
+  std::uint64_t Size() const override { return file_->Size(); }
+  void ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override {
+    file_->ReadAt(offset, out, n);
+  }
+  bool TryReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override {
+    return file_->TryReadAt(offset, out, n);
+  }
+
+ private:
+  std::shared_ptr<const FileSource> file_;
+};
+
+}  // namespace
+
 // A checked volume stays held (open without write sharing) until another
-// is asked for, or ReleaseVolume: each chunk opens its volume anew, and
-// checking it again for each would read the volume once per file.
+// is asked for, or ReleaseVolume: each chunk asks for its volume anew, and
+// checking it again for each would read the volume once per file. Every
+// chunk of it is read through that one handle. Without digests nothing is
+// checked, and each source opens the volume by its path.
 std::unique_ptr<ByteSource> TCustomInstallWizard::OpenVolume(std::uint32_t volume) const {
   if (HasMediaPackage()) {
     const std::string path = Paths().MediaFolder + VolumeFileName(volume);
     const MediaDigests* digests = CarriedDigests();
-    if (digests && (!heldVolume_ || heldVolumeNumber_ != volume)) {
+    if (!digests) return std::make_unique<FileSource>(path);
+    if (!heldVolume_ || heldVolumeNumber_ != volume) {
       ReleaseVolume();
-      std::unique_ptr<FileSource> held = OpenMediaFile(path);
+      std::shared_ptr<const FileSource> held = OpenMediaFile(path);
       CheckDigest(*held, digests->OfVolume(volume), VolumeFileName(volume));
       heldVolume_ = std::move(held);
       heldVolumeNumber_ = volume;
     }
-    return std::make_unique<FileSource>(path);
+    return std::make_unique<CheckedVolume>(heldVolume_);
   }
   if (HasMediaResource()) return OpenMediaResource(resourceModule_);
   return OpenProgramContainer();

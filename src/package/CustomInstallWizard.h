@@ -83,10 +83,13 @@ class TCustomInstallWizard {
   // HasMediaResource; otherwise the executable. Throws when it cannot be
   // opened. When the program carries digests of its media files (a signed
   // media setup), a volume whose digest differs throws FormatError, and
-  // "_Setup.dat" is checked the same way when the package is opened.
+  // "_Setup.dat" is checked the same way when the package is opened; the
+  // source then reads the very file that was checked, whatever its path
+  // leads to later, and keeps it open for as long as the source lives.
   std::unique_ptr<ByteSource> OpenVolume(std::uint32_t volume) const;
-  // Closes the volume a checked media setup holds open (before asking for
-  // another disc, which must be free to leave the drive).
+  // Lets go of the volume a checked media setup holds open (before asking
+  // for another disc, which must be free to leave the drive): it closes
+  // once no source OpenVolume gave out for it is left.
   void ReleaseVolume() const;
   // The module whose "MEDIA" resource is looked for; nullptr (the default)
   // is the running executable.
@@ -191,7 +194,9 @@ class TCustomInstallWizard {
   mutable signed char carriesOwnPackage_ = -1;  // not yet known
   mutable std::unique_ptr<MediaDigests> digests_;
   mutable bool digestsLoaded_ = false;
-  mutable std::unique_ptr<FileSource> heldVolume_;  // checked, held against writing
+  // Checked, held against writing; shared with the sources OpenVolume gave
+  // out, so that none of them outlives the handle it reads through.
+  mutable std::shared_ptr<const FileSource> heldVolume_;
   mutable std::uint32_t heldVolumeNumber_ = 0;
   // Open only during LoadPackage.
   std::unique_ptr<ByteSource> packageStream_;

@@ -11,7 +11,11 @@
 #     The bytes changed are ones nothing else checks (stored data, a
 #     reserved trailer field): an unsigned media folder, which carries no
 #     digests, installs the changed file as before. setup-inspect test
-#     agrees with Setup.exe on each folder and names the changed file.
+#     agrees with Setup.exe on each folder and names the changed file;
+#  3. the "Data" folder of a signed media setup re-pointed, after Setup.exe
+#     checked the volume and before it writes the product files, to another
+#     build's volumes of the same layout: Setup.exe reads only the file it
+#     checked and installs its own product's bytes.
 #   hostile.sh BIN_DIR SCRIPTS_DIR WORK_DIR [NATIVE_BIN_DIR]
 BIN=$(realpath "$1") SCRIPTS=$(realpath "$2") WORK=$(realpath -m "$3")
 NATIVE=${4:-$BIN/../../native/bin}
@@ -53,8 +57,9 @@ compression = ${3:-1}
 default = 'C:\\anz-hostile\\%产品名称%'
 
 [[files]]
-source = "src/$2"
+source = "${SOURCES:-src}/$2"
 dest = '操作系统\\默认安装文件夹'
+${EXTRA:-}
 TOML
   echo "$file"
 }
@@ -145,4 +150,50 @@ for case in unchanged volume1 volume2 setupdat unsigned; do
       [ ! -e "$(target 介质)/own.bin" ] || fail "signed media, $case changed: the file was installed" ;;
   esac
 done
+
+# 3. "Data" re-pointed after the check. The run is held between the check
+# and the first product file by a component program that waits for the
+# test: loading wrote it out of volume 1 (so that volume was checked, and
+# stays held), and it runs before the files are copied. The test then puts
+# a symbolic link to the other build's "Data" in place of the folder (Wine
+# follows it as Windows follows a junction) and lets the component end. The
+# other build differs only in the bytes of own.bin (stored, same size), so
+# a volume opened again by its path would install them without a murmur.
+cp "$BIN/anz_marker.exe" "$src/wait-for-go.exe"
+mkdir -p "$WORK/src-other" && cp "$src/foreign.bin" "$WORK/src-other/own.bin"
+WAIT_COMPONENT='
+[[components]]
+name = "等待"
+source = "src/wait-for-go.exe"
+when = "before"'
+EXTRA=$WAIT_COMPONENT COMPRESSION=0 build "换卷" own.bin "$WORK/swap-signed" --volume-size 4000000 "${SIGN[@]}"
+EXTRA=$WAIT_COMPONENT COMPRESSION=0 SOURCES=src-other build "换卷" own.bin "$WORK/swap-other" --volume-size 4000000
+[ ! -e "$WORK/swap-signed/Data/_0002.dat" ] || fail "swap: the signed media package has more than one volume"
+expect_eq "swap: the other build's volume has the same size" "$(stat -c %s "$WORK/swap-signed/Data/_0001.dat")" \
+  "$(stat -c %s "$WORK/swap-other/Data/_0001.dat")"
+folder=$WORK/media-swap
+rm -rf "$folder" "$(target 换卷)" "$WORK/swap.rc"
+cp -r "$WORK/swap-signed" "$folder"
+(rc=0; install "$folder/Setup.exe" || rc=$?; echo $rc >"$WORK/swap.rc") &
+waiting=
+for _ in $(seq 900); do
+  waiting=$(find "$prefix/drive_c" -name 'wait-for-go.exe.waiting' 2>/dev/null | head -n 1)
+  [ -z "$waiting" ] && [ ! -s "$WORK/swap.rc" ] || break
+  sleep 0.2
+done
+if [ -z "$waiting" ]; then
+  fail "swap: the component never waited (the run ended, or did not get there)"
+else
+  [ ! -e "$(target 换卷)/own.bin" ] || fail "swap: own.bin was written before the component ran"
+  mv "$folder/Data" "$folder/Data.checked"
+  ln -s "$WORK/swap-other/Data" "$folder/Data"
+  cmp -s "$folder/Data/_0001.dat" "$folder/Data.checked/_0001.dat" &&
+    fail "swap: the volume the path leads to is still the checked one (the test swaps nothing)"
+  touch "${waiting%.waiting}.go"
+fi
+wait
+expect_eq "swap: exit code" 0 "$(cat "$WORK/swap.rc")"
+cmp -s "$src/own.bin" "$(target 换卷)/own.bin" || fail "swap: the checked build's own.bin was not installed"
+cmp -s "$WORK/src-other/own.bin" "$(target 换卷)/own.bin" &&
+  fail "swap: the other build's own.bin was installed from the volume swapped in after the check"
 finish

@@ -659,6 +659,139 @@ TEST_F(PackageReaderTest, ACheckedVolumeIsHeldAgainstWritingUntilReleased) {
   wizard.ReleaseVolume();
 }
 
+// The digests of the media written by WriteMediaForm, as a signed setup
+// carries them.
+MediaDigests DigestsOfMedia(std::uint32_t volumes) {
+  MediaDigests digests;
+  digests.SetupDat = DigestOfFile(Paths().ExeFolder + "_Setup.dat");
+  for (std::uint32_t n = 1; n <= volumes; ++n)
+    digests.Volumes.push_back(DigestOfFile(Paths().MediaFolder + VolumeFileName(n)));
+  return digests;
+}
+
+// Another build's volumes of the same layout in `folder` (a folder of its
+// own, "Data" below it), to be swapped in for the checked ones.
+void WriteForeignVolumes(PackageContent& content, std::uint64_t volumeSize, const std::string& folder) {
+  ASSERT_TRUE(CreateFolderChain(folder + "Data"));
+  WriteMedia(content, volumeSize, [&](std::uint32_t n, const Bytes& bytes) {
+    ASSERT_TRUE(TryWriteFileBytes(folder + VolumeFileName(n), TextOf(bytes)));
+  });
+}
+
+// The media folder's "Data" moved aside and the foreign one put in its
+// place, as another program may do to a folder (or re-point a junction)
+// while the setup runs: the path now leads to other bytes.
+void SwapDataFolder(const std::string& foreignFolder) {
+  const std::wstring data = GbkToWide(Paths().MediaFolder + "Data");
+  ASSERT_TRUE(MoveFileW(data.c_str(), (data + L".checked").c_str())) << GetLastError();
+  ASSERT_TRUE(MoveFileW(GbkToWide(foreignFolder + "Data").c_str(), data.c_str())) << GetLastError();
+}
+
+// A volume a signed setup checked is read only through the handle it was
+// checked on: re-pointing the folder on its path afterwards changes nothing
+// that setup reads, and each source given out keeps its own volume open, so
+// that it never reads through a handle closed under it. Without digests the
+// path is followed, as before.
+TEST_F(PackageReaderTest, ACheckedVolumeIsReadThroughTheHandleThatWasChecked) {
+  const Bytes own = FileData(300, 9), foreign = FileData(300, 4);
+  PackageBuilder builder(CompressMode::Stored, 100);
+  builder.File(1, kSupportFile, "C:\\Build\\one.bin", own);
+  builder.File(2, kSupportFile, "C:\\Build\\two.bin", FileData(300, 5));
+  builder.File(3, kSupportFile, "C:\\Build\\three.bin", FileData(600, 7));
+  // The same layout; only volume 1 differs.
+  PackageBuilder other(CompressMode::Stored, 100);
+  other.File(1, kSupportFile, "C:\\Build\\one.bin", foreign);
+  other.File(2, kSupportFile, "C:\\Build\\two.bin", FileData(300, 6));
+  other.File(3, kSupportFile, "C:\\Build\\three.bin", FileData(600, 7));
+  const std::string foreignFolder = dir_.Path() + "\\外来\\";
+  const std::string volume1 = "Data\\_0001.dat";
+  const struct {
+    const char* name;  // and the fault it catches
+    bool carriesDigests;
+    bool keepFirst;  // the first source is read again after volume 2 was asked for
+    bool releaseBeforeSecond;
+    const char* secondReads;  // "checked", "foreign", or "refused"
+  } cases[] = {
+      {"asked for again after the swap: reopened by its path, it would read the other build's bytes", true, false,
+       false, "checked"},
+      {"a source kept past the change of volume: one that only borrowed the handle would read through a closed "
+       "one; asked for again, volume 1 is checked anew and refused",
+       true, true, false, "refused"},
+      {"released, then asked for again: the file the path now leads to is checked, and refused", true, false, true,
+       "refused"},
+      {"no digests: nothing is checked and the path is followed (the swap is real)", false, false, false, "foreign"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFolderTree(dir_.Path() + "\\光盘");
+    DeleteFolderTree(dir_.Path() + "\\外来");
+    WriteMediaForm(builder.Content(), 1000);  // ten 104-byte framed blocks per volume
+    WriteForeignVolumes(other.Content(), 1000, foreignFolder);
+    ASSERT_TRUE(FileExists(Paths().MediaFolder + "Data\\_0002.dat"));
+    ASSERT_EQ(FileContent(Paths().MediaFolder + "Data\\_0002.dat"), FileContent(foreignFolder + "Data\\_0002.dat"));
+    ASSERT_EQ(FileContent(Paths().MediaFolder + volume1).size(), FileContent(foreignFolder + volume1).size());
+    const std::string checked = FileContent(Paths().MediaFolder + volume1);
+    const std::string swappedIn = FileContent(foreignFolder + volume1);
+    ASSERT_NE(checked, swappedIn);
+    TCustomInstallWizard wizard;
+    if (c.carriesDigests) UseResourceModule(wizard, DigestsOfMedia(2).Save(), true, L"MEDIASHA256");
+    // Which file a source reads, whole.
+    auto read = [&](const ByteSource& source) -> std::string {
+      const std::string bytes = TextOf(source.ReadBytes(0, static_cast<std::size_t>(source.Size())));
+      return bytes == checked ? "checked" : bytes == swappedIn ? "foreign" : "other bytes";
+    };
+    std::unique_ptr<ByteSource> first = wizard.OpenVolume(1);
+    EXPECT_EQ(read(*first), "checked");
+    SwapDataFolder(foreignFolder);
+    ASSERT_EQ(FileContent(Paths().MediaFolder + volume1), swappedIn) << "the swap changed nothing";
+    if (c.keepFirst) {
+      wizard.OpenVolume(2);
+      EXPECT_EQ(read(*first), "checked") << "the source kept past the change of volume";
+    }
+    first.reset();
+    if (c.releaseBeforeSecond) wizard.ReleaseVolume();
+    try {
+      std::unique_ptr<ByteSource> second = wizard.OpenVolume(1);
+      EXPECT_EQ(read(*second), c.secondReads);
+    } catch (const FormatError& e) {
+      EXPECT_STREQ(c.secondReads, "refused") << e.what();
+      EXPECT_NE(std::string(e.what()).find("Data\\_0001.dat is damaged"), std::string::npos) << e.what();
+    }
+    wizard.ReleaseVolume();
+  }
+}
+
+// The same through loading: the folder is re-pointed while the first
+// support file is written from the checked volume; the second file, whose
+// chunk lies in the same volume, still comes from the checked bytes.
+TEST_F(PackageReaderTest, AFolderRePointedWhileLoadingLeavesTheSupportFilesTheirCheckedBytes) {
+  PackageBuilder builder(CompressMode::Stored, 100);
+  const Bytes one = FileData(300, 9), two = FileData(300, 5);
+  builder.File(1, kSupportFile, "C:\\Build\\one.bin", one);
+  builder.File(2, kSupportFile, "C:\\Build\\two.bin", two);
+  PackageBuilder other(CompressMode::Stored, 100);
+  other.File(1, kSupportFile, "C:\\Build\\one.bin", one);
+  other.File(2, kSupportFile, "C:\\Build\\two.bin", FileData(300, 6));
+  WriteMediaForm(builder.Content(), 100000);
+  const std::string foreignFolder = dir_.Path() + "\\外来\\";
+  WriteForeignVolumes(other.Content(), 100000, foreignFolder);
+  ASSERT_FALSE(FileExists(Paths().MediaFolder + "Data\\_0002.dat")) << "the test wants one volume";
+  TCustomInstallWizard wizard;
+  UseResourceModule(wizard, DigestsOfMedia(1).Save(), true, L"MEDIASHA256");
+  bool swapped = false;
+  wizard.SetLoadProgressHandler([&](const std::string&, std::int64_t, std::int64_t) {
+    if (swapped) return;
+    swapped = true;
+    SwapDataFolder(foreignFolder);
+  });
+  wizard.LoadPackage(nullptr, nullptr, nullptr);
+  ASSERT_TRUE(swapped);
+  EXPECT_TRUE(FileContent(wizard.SupportFolder() + "\\one.bin") == TextOf(one));
+  EXPECT_TRUE(FileContent(wizard.SupportFolder() + "\\two.bin") == TextOf(two))
+      << "the second file came from the volume swapped in after the check";
+  wizard.ReleaseVolume();
+}
+
 TEST_F(PackageReaderTest, MissingVolumeIsAnError) {
   PackageBuilder builder(CompressMode::Stored, 100);
   builder.File(1, kSupportFile, "C:\\Build\\big.bin", FileData(300, 9));
