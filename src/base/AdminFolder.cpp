@@ -194,7 +194,33 @@ const std::wstring& AdminFolder(std::string& problem) {
   return State().Machine;
 }
 
-std::wstring AdminFolderOnVolumeOf(const std::wstring& path, std::string& problem) {
+namespace {
+
+// Where `path` really lies: a junction or a mounted volume on the way may
+// lead to another volume than its letter says. As given when the system
+// cannot tell (before Windows 6, or a path that cannot be opened).
+std::wstring RealPathOf(const std::wstring& path) {
+  using FinalPath = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+  static const FinalPath finalPath = reinterpret_cast<FinalPath>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+  if (!finalPath) return path;
+  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return path;
+  std::wstring real(MAX_PATH * 2, L'\0');
+  const DWORD n = finalPath(file, real.data(), static_cast<DWORD>(real.size()), 0 /* FILE_NAME_NORMALIZED, VOLUME_NAME_DOS */);
+  CloseHandle(file);
+  if (n == 0 || n >= real.size()) return path;
+  real.resize(n);
+  // "\\?\C:\..." is the path "C:\..."; a share ("\\?\UNC\...") stays as it is.
+  if (real.size() > 6 && real.compare(0, 4, L"\\\\?\\") == 0 && real[5] == L':') real.erase(0, 4);
+  return real;
+}
+
+}  // namespace
+
+std::wstring AdminFolderOnVolumeOf(const std::wstring& given, std::string& problem) {
+  const std::wstring path = RealPathOf(given);
   wchar_t volume[MAX_PATH + 1];
   if (!GetVolumePathNameW(path.c_str(), volume, MAX_PATH + 1)) {
     problem = WithSystemError("the volume of " + WideToGbk(path) + " cannot be found", GetLastError());
