@@ -161,7 +161,8 @@ int OnProductKnown(const TCompileInfo& config, const RunSwitches& switches) {
     return kExitFailure;
   }
   SetPerUserInstall(scope == InstallScope::User);
-  if (TakeRunLock(config.ProductGuid(), MessageCaption)) {
+  if (TakeRunLock(config.ProductGuid(), MessageCaption,
+                  PerUserInstall() ? RunLockScope::User : RunLockScope::Machine)) {
     MessageCaption.clear();  // a failure while the package loads has a message without caption, as before
     return 0;
   }

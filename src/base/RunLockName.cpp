@@ -2,8 +2,11 @@
 
 namespace anz {
 
-std::string RunLockName(std::string_view productGuid, std::string_view productName) {
-  std::string name = "Global\\Anzhuang.Run.";
+LockName RunLockName(std::string_view productGuid, std::string_view productName, RunLockScope scope) {
+  LockName lock;
+  lock.Namespace = scope == RunLockScope::Machine ? LockNamespace::Administrators : LockNamespace::Session;
+  std::string& name = lock.Name;
+  name = "Anzhuang.Run.";
   const std::size_t start = name.size();
   name += productGuid.empty() ? productName : productGuid;
   for (std::size_t i = start; i < name.size(); ++i) {
@@ -16,7 +19,19 @@ std::string RunLockName(std::string_view productGuid, std::string_view productNa
       name[i] = static_cast<char>(c - 'a' + 'A');
     }
   }
-  return name;
+  return lock;
+}
+
+std::string LockObjectName(const LockName& lock) {
+  switch (lock.Namespace) {
+    case LockNamespace::Administrators:
+      return std::string(kRunLockNamespaceAlias) + "\\" + lock.Name;
+    case LockNamespace::Session:
+      return "Local\\" + lock.Name;
+    case LockNamespace::AllSessions:
+      break;
+  }
+  return "Global\\" + lock.Name;
 }
 
 std::string AnotherRunMessage(std::string_view productName) {

@@ -7,12 +7,20 @@
 
 #include <string>
 
+#include "base/RunLockName.h"
+
 namespace anz {
 
 // Takes the lock for the rest of the process. False when another run holds
 // it (the lock exists, or exists and belongs to a user whose object this one
 // may not open); the caller then ends with kExitAnotherRun. A lock that
 // cannot be made for any other reason does not stop the run: it is logged.
-bool TakeRunLock(const std::string& productGuid, const std::string& productName);
+//
+// A machine-scope run locks in the administrators' private namespace, which
+// is opened once and kept open for the life of the process. Where it cannot
+// be had (Windows XP has no private namespaces; an unelevated process may
+// not open it) the run locks the name every session shares instead, and
+// says so in one log line.
+bool TakeRunLock(const std::string& productGuid, const std::string& productName, RunLockScope scope);
 
 }  // namespace anz

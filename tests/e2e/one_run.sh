@@ -8,7 +8,13 @@
 #  2. started without arguments, it shows one message naming the product
 #     and ends with 1618 once it is answered;
 #  3. the uninstaller of the installed product ends with 1618 and removes
-#     nothing.
+#     nothing;
+#  4. a per-user product ([build] scope = "user") locks in the user's own
+#     session (Local\): its setup and its uninstaller end with 1618 while
+#     that name is held, and a squatter on the name every session shares
+#     (Global\, which any user can create) stops neither.
+# A machine-scope run locks in a private namespace only administrators can
+# open; Wine 8 has none, so there it falls back to Global\ and logs so.
 # Without the lock the same commands install and uninstall (exit 0): the
 # relaunching parents do not lock their own children out.
 # The logs on the way: each begins with the header (setup version and path,
@@ -66,9 +72,9 @@ settle() {
 }
 uninstall_keys() { settle; python3 "$HERE/regsnap.py" uninstall-keys "$P"; }
 holder=
-hold_lock() {
+hold_lock() {  # [lock name; the machine-scope product's under Wine by default]
   rm -f "$P/drive_c/held.txt" "$P/drive_c/release.txt"
-  ANZ_WINEPREFIX=$P timeout 200 "$SCRIPTS/wine-run" "$BIN/anz_hold_lock.exe" "Global\\Anzhuang.Run.$GUID" \
+  ANZ_WINEPREFIX=$P timeout 200 "$SCRIPTS/wine-run" "$BIN/anz_hold_lock.exe" "${1:-Global\\Anzhuang.Run.$GUID}" \
     'C:\held.txt' 'C:\release.txt' >/dev/null 2>&1 &
   holder=$!
   for _ in $(seq 300); do [ -f "$P/drive_c/held.txt" ] && break; sleep 0.1; done
@@ -92,6 +98,8 @@ expect_eq "/S second run: exit code 1618 (low 8 bits)" $((1618 % 256)) "$rc"
 LOG=$P/drive_c/second.txt
 grep -q "another run of this product holds Global\\\\Anzhuang.Run.$GUID" "$LOG" ||
   fail "/S second run: the reason is not logged"
+grep -q "the administrators' namespace for the run lock cannot be had" "$LOG" ||
+  fail "/S second run: the fallback to the name every session shares is not logged"
 expect_eq "/S second run: the log's last line (the child's full code)" "exit code 1618" \
   "$(sed -e 's/\r$//' "$LOG" | tail -1 | sed 's/^[0-9-]* [0-9:.]* //')"
 body() { sed -e 's/\r$//' -e 's/^[0-9-]* [0-9:.]* //' "$1"; }
@@ -169,5 +177,53 @@ ULOG="$TEMPDIR/$PRODUCT Uninstall Log $today #001.txt"
   fail "uninstaller /LOG alone: no log [$ULOG]"
 [ -e "$FOLDER/one.txt" ] && fail "uninstaller with the lock free: the product file is still there"
 uninstall_keys | grep -qxF "$GUID" && fail "uninstaller with the lock free: the Uninstall key is still there"
+
+# ---- 4. a per-user product: its lock is in the user's session --------------------
+UGUID=7F2E5D4C-3B2A-4F1E-8D3C-3A2B1C0D9E8F
+UPRODUCT=每人一次
+sed -e "s/$GUID/$UGUID/" -e "s/$PRODUCT/$UPRODUCT/" -e 's/anz-one/anz-one-user/' "$WORK/setup.toml" \
+  >"$WORK/user.toml"
+printf '\n[build]\nscope = "user"\n' >>"$WORK/user.toml"
+USETUP=$WORK/user-setup.exe
+"$NATIVE/setup-build" "$WORK/user.toml" -o "$USETUP" --stub "$BIN/Setup.exe" --helpers "$BIN" \
+  >"$WORK/user-build.log" 2>&1 || { cat "$WORK/user-build.log"; fail "setup-build (user scope)"; finish; }
+UFOLDER="$P/drive_c/anz-one-user/$UPRODUCT"
+UUNINSTALL="$UFOLDER/卸载 $UPRODUCT.exe"
+USESSION="Local\\Anzhuang.Run.$UGUID"
+
+echo "$(date +%T) per-user setup while its session's name is held"
+hold_lock "$USESSION"
+run "$USETUP" /S '/LOG=C:\usecond.txt'
+expect_eq "per-user second run: exit code 1618 (low 8 bits)" $((1618 % 256)) "$rc"
+[ -e "$UFOLDER" ] && fail "per-user second run: the install folder was made"
+grep -q "another run of this product holds Local\\\\Anzhuang.Run.$UGUID" "$P/drive_c/usecond.txt" ||
+  fail "per-user second run: the reason is not logged"
+release_lock
+
+echo "$(date +%T) per-user setup while the name of every session is held"
+hold_lock "Global\\Anzhuang.Run.$UGUID"
+run "$USETUP" /S '/LOG=C:\uinstall.txt'
+expect_eq "per-user setup beside a squatter on Global\\: exit code" 0 "$rc"
+[ -f "$UFOLDER/one.txt" ] || fail "per-user setup beside a squatter on Global\\: nothing installed"
+grep -qxF "scope: user" <(body "$P/drive_c/uinstall.txt") || fail "per-user setup: the log does not say scope: user"
+release_lock
+
+echo "$(date +%T) per-user uninstaller while its session's name is held"
+hold_lock "$USESSION"
+run "$UUNINSTALL" /S '/LOG=C:\uunsecond.txt'
+expect_eq "per-user uninstaller second run: exit code 1618 (low 8 bits)" $((1618 % 256)) "$rc"
+for _ in $(seq 100); do prefix_runs "$P" '~anzun' || break; sleep 0.1; done
+[ -f "$UFOLDER/one.txt" ] || fail "per-user uninstaller second run: the product file was removed"
+grep -q "another run of this product holds Local\\\\Anzhuang.Run.$UGUID" "$P/drive_c/uunsecond.txt" ||
+  fail "per-user uninstaller second run: the reason is not logged"
+release_lock
+
+echo "$(date +%T) per-user uninstaller while the name of every session is held"
+hold_lock "Global\\Anzhuang.Run.$UGUID"
+run "$UUNINSTALL" /S
+expect_eq "per-user uninstaller beside a squatter on Global\\: exit code" 0 "$rc"
+for _ in $(seq 300); do prefix_runs "$P" '~anzun' || break; sleep 0.1; done
+[ -e "$UFOLDER/one.txt" ] && fail "per-user uninstaller beside a squatter on Global\\: the product file is still there"
+release_lock
 
 finish
