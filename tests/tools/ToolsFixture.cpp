@@ -1,5 +1,8 @@
 #include "ToolsFixture.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -160,5 +163,26 @@ check_value = "Installed"
 }
 
 std::string ReadBytes(const fs::path& file) { return ReadWholeFile(file); }
+
+namespace {
+
+void Run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+}  // namespace
+
+SigningOptions MakeCertificate(const fs::path& folder, const std::string& subject) {
+  const std::string d = folder.string();
+  fs::create_directories(folder);
+  Run("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + d + "/key.pem' -out '" + d + "/cert.pem' -days 2 -subj '/CN=" +
+      subject + "' -addext extendedKeyUsage=codeSigning 2>/dev/null");
+  WriteWholeFile(folder / "password", "tools-test", 10);
+  Run("openssl pkcs12 -export -inkey '" + d + "/key.pem' -in '" + d + "/cert.pem' -out '" + d +
+      "/cert.p12' -passout 'file:" + d + "/password'");
+  fs::remove(folder / "key.pem");
+  SigningOptions options;
+  options.Certificate = folder / "cert.p12";
+  options.PasswordFile = folder / "password";
+  return options;
+}
 
 }  // namespace anz::tools::test

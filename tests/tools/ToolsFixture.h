@@ -6,6 +6,7 @@
 #include <string>
 
 #include "build/SetupBuilder.h"
+#include "common/CodeSigning.h"
 #include "common/HostPaths.h"
 
 namespace anz::tools::test {
@@ -38,6 +39,11 @@ std::string ReadBytes(const fs::path& file);
 // A PE32 program of two sections with a resource directory (a named type
 // "BLOB", an icon and its group), assembled field by field.
 Bytes TinyProgram();
+
+// A throwaway code-signing certificate for `subject` (a common name), made
+// by openssl in `folder`, in a PKCS#12 file with its password file; the key
+// is kept nowhere else. The options sign with it.
+SigningOptions MakeCertificate(const fs::path& folder, const std::string& subject);
 
 // UTF-8 text from a u8 literal (plain literals are compiled to GBK).
 inline std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }

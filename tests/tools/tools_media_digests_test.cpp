@@ -7,7 +7,6 @@
 // unsigned folder passes).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <sstream>
 
@@ -24,25 +23,6 @@ namespace anz::tools::test {
 namespace {
 
 constexpr std::uint64_t kVolumeSize = 128 * 1024;
-
-void Run(const std::string& command) {
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// A code-signing certificate in a PKCS#12 file with its password file.
-SigningOptions MakeCertificate(const fs::path& folder) {
-  const std::string d = folder.string();
-  fs::create_directories(folder);
-  Run("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + d + "/key.pem' -out '" + d +
-      "/cert.pem' -days 2 -subj '/CN=Anz Digest Signer' -addext extendedKeyUsage=codeSigning 2>/dev/null");
-  WriteWholeFile(folder / "password", "digest-test", 11);
-  Run("openssl pkcs12 -export -inkey '" + d + "/key.pem' -in '" + d + "/cert.pem' -out '" + d +
-      "/cert.p12' -passout 'file:" + d + "/password'");
-  SigningOptions options;
-  options.Certificate = folder / "cert.p12";
-  options.PasswordFile = folder / "password";
-  return options;
-}
 
 // The top byte of the header block's offset in "_Setup.dat"'s trailer (the
 // last 96 bytes; the descriptor at 72 holds reserved, offset, size): changed,
@@ -82,7 +62,7 @@ class SignedMediaFolder : public ::testing::Test {
     fixture.WriteFile("runtime/Setup.exe", std::string(program.begin(), program.end()));
     BuildPlan plan = ReadManifest(fixture.WriteRichProduct(0));
     plan.VolumeSize = kVolumeSize;
-    WriteSetup(plan, fixture.Images(), Signed(), {}, MakeCertificate(fixture.Root() / "cert"));
+    WriteSetup(plan, fixture.Images(), Signed(), {}, MakeCertificate(fixture.Root() / "cert", "Anz Digest Signer"));
     WriteSetup(plan, fixture.Images(), Unsigned());
   }
   fs::path Signed() const { return fixture.Root() / "signed"; }

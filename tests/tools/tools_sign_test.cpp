@@ -276,6 +276,57 @@ TEST(AppendedForm, ASignedSetupProgramLosesItsSignatureBeforeThePackageGoesBehin
   EXPECT_EQ(fs::file_size(output) % 8, 0u);
 }
 
+// A build that does not sign writes no signature: a setup program signed by
+// a real signing tool, given as the stub, loses its certificate table in
+// every form. Kept, it would cover other bytes than the appended form's or
+// the resource form's program holds, and in a media folder, whose Setup.exe
+// then carries no digests, it would vouch for any "_Setup.dat" put beside
+// it. An unsigned stub goes into a media folder byte for byte.
+TEST(UnsignedBuild, NoFormKeepsTheSignatureOfTheStub) {
+  ToolsFixture fixture;
+  const Bytes plain = TinyProgram();
+  const Bytes signedStub = SignProgram(plain, MakeCertificate(fixture.Root() / "cert", "Anz Stub Signer"), "the stub");
+  ASSERT_TRUE(ReadSignature(MemorySource(signedStub)).Signed) << "the signing tool signed nothing";
+  const fs::path manifest = fixture.WriteRichProduct(1);
+  const struct {
+    const char* name;
+    bool signedStub;
+    SetupForm form;
+    std::uint64_t volumeSize;  // 0: one program
+    const char* program;       // what the build writes, below the root; the setup program in it
+    const char* setup;
+  } cases[] = {
+      {"appended, signed stub", true, SetupForm::Appended, 0, "appended.exe", "appended.exe"},
+      {"resource, signed stub", true, SetupForm::Resource, 0, "resource.exe", "resource.exe"},
+      {"media, signed stub: any _Setup.dat would install under its signature", true, SetupForm::Appended, 128 * 1024,
+       "media", "media/Setup.exe"},
+      {"media, unsigned stub: the folder's Setup.exe is the stub as given", false, SetupForm::Appended, 128 * 1024,
+       "unsigned-media", "unsigned-media/Setup.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes& stub = c.signedStub ? signedStub : plain;
+    fixture.WriteFile("runtime/Setup.exe", std::string(stub.begin(), stub.end()));
+    BuildPlan plan = ReadManifest(manifest);
+    plan.Form = c.form;
+    plan.VolumeSize = c.volumeSize;
+    WriteSetup(plan, fixture.Images(), fixture.Root() / c.program);
+    const std::string file = ReadBytes(fixture.Root() / c.setup);
+    const Bytes setup(file.begin(), file.end());
+    EXPECT_FALSE(FindCertificateTable(MemorySource(setup)).Present()) << "a certificate table is left";
+    EXPECT_FALSE(ReadSignature(MemorySource(setup)).Signed);
+    PackageFile package(fixture.Root() / c.program);
+    std::ostringstream list, report;
+    ListPackage(package, list);
+    EXPECT_NE(list.str().find("\nsignature: none\n"), std::string::npos) << list.str();
+    EXPECT_TRUE(TestPackage(package, report)) << report.str();
+    if (c.volumeSize == 0) continue;
+    // The stub without its table, the checksum made anew; nothing else changed.
+    EXPECT_TRUE(setup == WithoutSignature(stub)) << "the media folder's Setup.exe is not the stub";
+    if (!c.signedStub) EXPECT_TRUE(setup == plain) << "an unsigned stub was changed";
+  }
+}
+
 TEST(SignArguments, PasswordByFileSha256AndNoNetworkWithoutTimestamp) {
   SigningOptions options;
   options.Certificate = "/keys/c.p12";

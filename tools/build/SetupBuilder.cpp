@@ -328,8 +328,12 @@ void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs
   if (signing.Enabled()) FindOsslsigncode();  // before the long part
   RuntimeImages images = given;
   // A signature of the setup program would not survive the package or an
-  // icon; the finished setup is signed again when asked.
-  if (!media || signing.Enabled() || !plan.SetupIcon.empty()) images.Stub = WithoutSignature(images.Stub);
+  // icon; the finished setup is signed again when asked. Nor is one kept
+  // where it would survive: a media folder's Setup.exe that is not signed
+  // here carries no digests of the folder's files, and a signature on it
+  // would vouch for whatever "_Setup.dat" lies beside it. What the build
+  // writes carries its own signature or none.
+  images.Stub = WithoutSignature(images.Stub);
   if (media || plan.Form == SetupForm::Appended) images.Stub = WithIconFile(images.Stub, plan.SetupIcon);
   if (!images.Uninstaller.empty()) {
     images.Uninstaller = WithIconFile(images.Uninstaller, plan.UninstallerIcon);
