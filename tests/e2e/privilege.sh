@@ -74,8 +74,9 @@ grep -q "a journal in the temporary folder is not carried out by an elevated run
 grep -qiE 'journal: C:\\windows\\temp\\Anzhuang\\anz-run-' "$WORK/temp-setup.log" ||
   fail "planted in TEMP, setup: its own journal is not in the administrators' folder: $(grep 'journal:' "$WORK/temp-setup.log")"
 [ -f "$(installed "$prefix")/hello.txt" ] || fail "planted in TEMP, setup: the product was not installed"
-[ -z "$(find "$(prefix_temp "$prefix")" -maxdepth 1 -name 'anz-*' ! -name "$name")" ] ||
-  fail "planted in TEMP, setup: the run kept files in the user's temporary folder: $(ls "$(prefix_temp "$prefix")")"
+# Its run folder ("anz-<GUID>") and journal are not there either.
+kept=$(find "$(prefix_temp "$prefix")" -maxdepth 1 \( -regex '.*/anz-[0-9A-F-]\{36\}' -o -name 'anz-run-*' \) ! -name "$name")
+expect_eq "planted in TEMP, setup: what the run kept in the user's temporary folder" "" "$kept"
 
 uninstaller=$(find "$(installed "$prefix")" -maxdepth 1 -iname 'Uninstall*.exe' | sed -n 1p)
 [ -n "$uninstaller" ] || fail "no uninstaller installed"

@@ -155,10 +155,11 @@ snapshot | grep -i 'AnzUserScope\]' >/dev/null && fail "the registry item's key 
 snapshot | grep -i 'CurrentVersion\\\\Run\]' | grep -i '"app.exe"=' >/dev/null &&
   fail "the Run value is still there"
 [ -n "$(find "$USERDIR" -name "*$PRODUCT*.lnk")" ] && fail "a shortcut is still there"
-# (Only the uninstaller's own copy in the temporary folder waits for the
-# restart, as every uninstall leaves it.)
+# (Only the uninstaller's own copy waits for the restart, as every
+# uninstall leaves it: in the temporary folder, or, elevated as every run
+# under Wine, in the administrators' folder.)
 expect_eq "still nothing new under HKEY_LOCAL_MACHINE" "" \
-  "$(comm -13 "$WORK/hklm-before" <(machine_keys) | grep -v 'PendingFileRenameOperations.*Temp\\\\~anzun' || true)"
+  "$(comm -13 "$WORK/hklm-before" <(machine_keys) | grep -v -i 'PendingFileRenameOperations.*temp\\\\\(Anzhuang\\\\\)\?~anzun' || true)"
 
 # ---- 3. a per-user package holding an HKEY_LOCAL_MACHINE item --------------------------
 echo "$(date +%T) refused package"
