@@ -26,7 +26,8 @@ guid=$("$NATIVE/setup-inspect" list "$WORK/Setup.exe" | sed -n 's/.* guid \([0-9
 
 # A journal as a run writes it (start time 0: every file counts as the
 # run's): a file the run "created" at C:\victim.txt, and the HKLM value
-# Software\AnzPlanted [v] that "held" the planter's data before the run.
+# Software\Microsoft\Windows\CurrentVersion [AnzPlanted] that "held" the
+# planter's data before the run.
 plant_journal() {  # path [damaged]
   python3 - "$1" "$guid" "${2:-}" <<'PY'
 import struct, sys
@@ -41,7 +42,7 @@ def record(kind, p, other=b'', root=0, existed=0, number=0, data=b''):
     return struct.pack('<II', len(payload), fnv(payload)) + payload
 body = b'ANZJ' + struct.pack('<IQ', 1, 0) + text(guid)
 body += record(2, b'C:\\victim.txt')
-body += record(4, b'Software\\AnzPlanted', b'v', root=2, existed=1, number=1, data='planted'.encode('utf-16-le') + b'\0\0')
+body += record(4, b'Software\\Microsoft\\Windows\\CurrentVersion', b'AnzPlanted', root=2, existed=1, number=1, data='planted'.encode('utf-16-le') + b'\0\0')
 if damaged: body = b'ANZX' + body[4:]
 open(path, 'wb').write(body)
 PY
