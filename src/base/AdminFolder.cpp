@@ -82,24 +82,17 @@ std::wstring AdminFolderPath() {
 
 }  // namespace
 
-bool ReadFolderFacts(HANDLE folder, FolderFacts& facts) {
-  facts = FolderFacts();
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(folder, &info)) return false;
-  facts.Folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  facts.Reparse = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+bool ReadDescriptorFacts(PSECURITY_DESCRIPTOR descriptor, FolderFacts& facts) {
   PSID owner = nullptr;
   PACL list = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD rc = GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                   &owner, nullptr, &list, nullptr, &descriptor);
-  if (rc != ERROR_SUCCESS) {
-    SetLastError(rc);
+  BOOL defaulted = FALSE, present = FALSE;
+  if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+      !GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted))
     return false;
-  }
-  facts.Owner = SidText(owner);
-  facts.HasAccessList = list != nullptr;
-  for (DWORD i = 0; list && i < list->AceCount; ++i) {
+  facts.Owner = owner ? SidText(owner) : "nobody";
+  facts.HasAccessList = present && list != nullptr;
+  facts.Entries.clear();
+  for (DWORD i = 0; facts.HasAccessList && i < list->AceCount; ++i) {
     void* ace = nullptr;
     if (!GetAce(list, i, &ace)) continue;
     const ACE_HEADER* header = static_cast<const ACE_HEADER*>(ace);
@@ -127,8 +120,25 @@ bool ReadFolderFacts(HANDLE folder, FolderFacts& facts) {
     }
     facts.Entries.push_back(entry);
   }
-  LocalFree(descriptor);
   return true;
+}
+
+bool ReadFolderFacts(HANDLE folder, FolderFacts& facts) {
+  facts = FolderFacts();
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(folder, &info)) return false;
+  facts.Folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.Reparse = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD rc = GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                   nullptr, nullptr, nullptr, nullptr, &descriptor);
+  if (rc != ERROR_SUCCESS) {
+    SetLastError(rc);
+    return false;
+  }
+  const bool read = ReadDescriptorFacts(descriptor, facts);
+  LocalFree(descriptor);
+  return read;
 }
 
 std::string FolderPathDistrust(const std::wstring& path) {

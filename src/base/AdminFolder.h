@@ -51,6 +51,9 @@ bool KeepsRunFilesForAdministrators();
 // The facts FolderDistrust judges, read through an open handle (opened
 // with READ_CONTROL and FILE_READ_ATTRIBUTES). False when they cannot be read.
 bool ReadFolderFacts(HANDLE folder, FolderFacts& facts);
+// The owner and access list of a security descriptor (the rest of `facts`
+// stays as it is).
+bool ReadDescriptorFacts(PSECURITY_DESCRIPTOR descriptor, FolderFacts& facts);
 // FolderDistrust for the object `path` names itself (a link there is not
 // followed); empty when only administrators and SYSTEM can change it.
 std::string FolderPathDistrust(const std::wstring& path);

@@ -17,17 +17,26 @@ bool ProcessIsElevated() {
   return elevated;
 }
 
-bool MakeNewFolder(const wchar_t* path, bool ownRights) {
-  if (!ownRights) return CreateDirectoryW(path, nullptr) != FALSE;
+namespace {
+
+bool MakeWithRights(const wchar_t* path, const wchar_t* rights) {
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kElevatedFolderRights, SDDL_REVISION_1,
-                                                            &attributes.lpSecurityDescriptor, nullptr))
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(rights, SDDL_REVISION_1, &attributes.lpSecurityDescriptor,
+                                                            nullptr))
     return false;
   const bool made = CreateDirectoryW(path, &attributes) != FALSE;
   const DWORD error = GetLastError();
   LocalFree(attributes.lpSecurityDescriptor);
   SetLastError(error);
   return made;
+}
+
+}  // namespace
+
+bool MakeNewFolder(const wchar_t* path, bool ownRights) {
+  if (!ownRights) return CreateDirectoryW(path, nullptr) != FALSE;
+  if (MakeWithRights(path, kElevatedFolderRights)) return true;
+  return GetLastError() == ERROR_INVALID_OWNER && MakeWithRights(path, kElevatedFolderRightsNoOwner);
 }
 
 }  // namespace anz

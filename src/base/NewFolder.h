@@ -21,8 +21,13 @@ bool MakeNewFolder(const wchar_t* path, bool ownRights);
 inline bool MakeRunFolder(const wchar_t* path) { return MakeNewFolder(path, ProcessIsElevated()); }
 
 // The rights MakeNewFolder gives the folder of an elevated process, in the
-// security descriptor language.
-inline constexpr wchar_t kElevatedFolderRights[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+// security descriptor language: owned by the administrators (not by the
+// account that made it, which policy may choose as the default owner), full
+// control for them and SYSTEM, nothing inherited, nothing for anyone else.
+inline constexpr wchar_t kElevatedFolderRights[] = L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+// The same without the owner, for a process that may not name the
+// administrators as owner (ERROR_INVALID_OWNER): it owns the folder itself.
+inline constexpr wchar_t kElevatedFolderRightsNoOwner[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 
 }  // namespace anz
 #endif
