@@ -99,15 +99,16 @@ HWND FindWindowTitled(const std::wstring& title, const std::wstring& className =
   return search.Found;
 }
 
+// A callback of the standard convention, which a lambda is not in a 32-bit
+// program.
+BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
+  reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
+  return TRUE;
+}
+
 std::vector<HWND> Descendants(HWND window) {
   std::vector<HWND> all;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM param) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
+  EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&all));
   return all;
 }
 
