@@ -102,7 +102,7 @@ watched silent "$P" "$SETUP" /S '/LOG=C:\deploy log.txt'
 expect_eq "/S: exit code" 0 "$rc"
 expect_eq "/S: windows that showed" "" "$(setup_windows silent)"
 settle "$P"
-folder="$P/drive_c/Program Files/$PRODUCT"
+folder="$P/drive_c/$E2E_PROGRAM_FILES/$PRODUCT"
 LOG="$P/drive_c/deploy log.txt"
 [ -f "$LOG" ] || { fail "/S: no log"; finish; }
 # Every file the setup wrote is in the log, and nothing the log calls
@@ -150,7 +150,7 @@ expect_eq "/S: language (the first one offered)" "中文简体" "$(log_lines "$L
 # What software management reads from the Uninstall key.
 expect_eq "DisplayVersion" "1.0" "$(registered "$P" DisplayVersion)"
 expect_eq "Publisher" "Anzhuang" "$(registered "$P" Publisher)"
-expect_eq "InstallLocation" "C:\\Program Files\\$PRODUCT" "$(registered "$P" InstallLocation)"
+expect_eq "InstallLocation" "C:\\$E2E_PROGRAM_FILES\\$PRODUCT" "$(registered "$P" InstallLocation)"
 expect_eq "NoModify" 1 "$(registered "$P" NoModify)"
 expect_eq "NoRepair" 1 "$(registered "$P" NoRepair)"
 size=$(registered "$P" EstimatedSize)
@@ -163,7 +163,7 @@ python3 "$HERE/regsnap.py" uninstall-keys "$P" | grep -qxF "$code" || fail "mani
 
 # ---- 2. a busy file with /S /NORESTART ------------------------------------------
 echo "$(date +%T) busy file"
-held='C:\Program Files\安装演示\app\demo.bat'
+held="C:\\$E2E_PROGRAM_FILES\\安装演示\\app\\demo.bat"
 ANZ_WINEPREFIX=$P timeout 150 "$SCRIPTS/wine-run" "$BIN/anz_hold_open.exe" "$held" 'C:\held.txt' 'C:\release.txt' \
   >/dev/null 2>&1 &
 holder=$!
@@ -190,7 +190,7 @@ settle "$P"
 ULOG="$P/drive_c/uninstall log.txt"
 [ -f "$ULOG" ] || fail "uninstall: no log"
 [ -e "$folder/readme.txt" ] && fail "uninstall: readme.txt is still there"
-grep -q " removed: C:\\\\Program Files\\\\$PRODUCT\\\\readme.txt" "$ULOG" || fail "uninstall: the removal of readme.txt is not logged"
+grep -qF " removed: C:\\$E2E_PROGRAM_FILES\\$PRODUCT\\readme.txt" "$ULOG" || fail "uninstall: the removal of readme.txt is not logged"
 python3 "$HERE/regsnap.py" uninstall-keys "$P" | grep -qxF "$code" && fail "uninstall: the Uninstall key is still there"
 expect_eq "uninstall: the log's last line" "exit code 0" "$(log_lines "$ULOG" '' | tail -1)"
 
@@ -203,7 +203,7 @@ expect_eq "/P: exit code" 0 "$rc"
 expect_eq "/P: the only window is the wizard's" "Setup.exe|$TITLE" \
   "$(setup_windows passive | awk -F'\t' '{ print ($1 ~ /setup/ ? "Setup.exe" : $1) "|" $3 }' | sort -u | tr '\n' ' ' | sed 's/ $//')"
 [ -f "$P/drive_c/Some Folder/子目录/readme.txt" ] || fail "/P /D=: readme.txt is not in the folder given"
-[ -e "$P/drive_c/Program Files/$PRODUCT" ] && fail "/P /D=: the default folder was used as well"
+[ -e "$P/drive_c/$E2E_PROGRAM_FILES/$PRODUCT" ] && fail "/P /D=: the default folder was used as well"
 
 # ---- 5. a bad /D= -----------------------------------------------------------------------
 echo "$(date +%T) bad folder"

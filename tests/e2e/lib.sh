@@ -17,12 +17,37 @@ expect_eq() {  # what expected actual
   if [ "$2" != "$3" ]; then fail "$1: expected [$2], got [$3]"; fi
 }
 
-# A fresh prefix per script, copied from the build's ready-made one. A
+# The build and the prefix kind decide, as on Windows, where a setup's files
+# and machine-wide registry values land. The shipped 32-bit build in a 64-bit
+# prefix runs as on 64-bit Windows (WOW64): it installs into "Program Files
+# (x86)" and its HKEY_LOCAL_MACHINE\Software is Software\Wow6432Node in
+# system.reg. The x86-64 build, and the 32-bit one in a 32-bit prefix
+# (ANZ_PREFIX_ARCH=win32: the build's prefixes win7-32 and winxp-32, as
+# 32-bit Windows), see neither.
+pe_machine() {  # file -> its PE machine type in hex (014c i386, 8664 x86-64)
+  local offset
+  offset=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  od -An -tx2 -j$((offset + 4)) -N2 "$1" | tr -d ' '
+}
+E2E_PREFIX_ARCH=${ANZ_PREFIX_ARCH:-win64}
+if [ "$(pe_machine "$BIN/Setup.exe")" = 014c ] && [ "$E2E_PREFIX_ARCH" = win64 ]; then
+  E2E_PROGRAM_FILES='Program Files (x86)'
+  E2E_HKLM_SOFTWARE='Software\Wow6432Node'
+else
+  E2E_PROGRAM_FILES='Program Files'
+  E2E_HKLM_SOFTWARE='Software'
+fi
+# regsnap.py reads the machine's Uninstall keys there.
+export ANZ_HKLM_SOFTWARE=$E2E_HKLM_SOFTWARE
+
+# A fresh prefix per script, copied from the build's ready-made one (its
+# 32-bit kind, "win7-32" for "win7", when the prefixes are 32-bit). A
 # script that passes removes its prefixes at the end (hundreds of MB each);
 # a failing one keeps them for a look.
 E2E_PREFIXES=()
 fresh_prefix() {  # base-prefix new-prefix
   local base=$1 new=$2
+  [ "$E2E_PREFIX_ARCH" != win32 ] || base=${base%/}-32
   E2E_PREFIXES+=("$new")
   rm -rf "$new"
   mkdir -p "$(dirname "$new")"

@@ -39,7 +39,7 @@ loaded() { (cd "$WORK/markers" && ls 2>/dev/null | sed 's/\.loaded$//' | sort | 
 # Setup.exe, once per command line. A parameter keeps it from relaunching
 # itself elevated; "x" is the silent install (the example has no pages).
 setup_runs=("x")
-target="$prefix/drive_c/Program Files/Silent Demo"
+target="$prefix/drive_c/$E2E_PROGRAM_FILES/Silent Demo"
 for args in "${setup_runs[@]}"; do
   rm -f "$WORK/markers"/*
   read -r -a argv <<<"$args"

@@ -60,7 +60,7 @@ run_logged() {  # prefix program log
   WINEPREFIX=$1 /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
   WINEPREFIX=$1 /usr/lib/wine/wineserver64 -w >/dev/null 2>&1 || true
 }
-installed() { echo "$1/drive_c/Program Files/Silent Demo"; }
+installed() { echo "$1/drive_c/$E2E_PROGRAM_FILES/Silent Demo"; }
 
 # ---- 1. in the user's temporary folder: setup, then uninstaller -----------
 prefix=$WORK/temp

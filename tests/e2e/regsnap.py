@@ -12,7 +12,11 @@
                                       write (the one with "Install Dir"): a
                                       string decoded, UTF-8; a DWORD in decimal;
                                       exit status 1 when none
+The machine's Uninstall keys are read below ANZ_HKLM_SOFTWARE (Software, the
+default, or Software\\Wow6432Node, where a 32-bit setup on 64-bit Windows
+writes HKEY_LOCAL_MACHINE\\Software); the user's below Software.
 """
+import os
 import re
 import sys
 
@@ -56,6 +60,14 @@ def decode(text):
     return "".join(out)
 
 
+def uninstall_base(hive):
+    """The start of an Uninstall key's line in the hive, lower case."""
+    software = "Software"
+    if hive == "system.reg":
+        software = os.environ.get("ANZ_HKLM_SOFTWARE", software)
+    return "[" + software.lower().replace("\\", "\\\\") + "\\\\microsoft\\\\windows\\\\currentversion\\\\uninstall\\\\"
+
+
 def main():
     command, prefix = sys.argv[1], sys.argv[2]
     if command == "snapshot":
@@ -76,15 +88,15 @@ def main():
                         if entry:
                             print(entry)
     elif command == "uninstall-keys":
-        base = "[software\\\\microsoft\\\\windows\\\\currentversion\\\\uninstall\\\\"
         hive = sys.argv[3] if len(sys.argv) > 3 else "system.reg"
+        base = uninstall_base(hive)
         for key in read_keys(f"{prefix}/{hive}"):
             if key.lower().startswith(base):
                 print(decode(key[len(base):-1]))
     elif command == "uninstall":
-        base = "[software\\\\microsoft\\\\windows\\\\currentversion\\\\uninstall\\\\"
         wanted = '"' + sys.argv[3] + '"='
         hive = sys.argv[4] if len(sys.argv) > 4 else "system.reg"
+        base = uninstall_base(hive)
         for key, values in read_keys(f"{prefix}/{hive}").items():
             if not key.lower().startswith(base) or not any(v.startswith('"Install Dir"=') for v in values):
                 continue

@@ -71,8 +71,12 @@ settle() {  # prefix [pattern]
 UNINSTALLERS='卸载 安装演示|~anzun'
 
 files_of() {  # prefix -> the program and profile folders' content, without temporary files
-  (cd "$1/drive_c" && find "Program Files" "Program Files (x86)" ProgramData users 2>/dev/null |
-    grep -v -e '/Temp$' -e '/Temp/' | LC_ALL=C sort)
+  local folders=() folder
+  # A 32-bit prefix has no "Program Files (x86)".
+  for folder in "Program Files" "Program Files (x86)" ProgramData users; do
+    [ ! -e "$1/drive_c/$folder" ] || folders+=("$folder")
+  done
+  (cd "$1/drive_c" && find "${folders[@]}" | grep -v -e '/Temp$' -e '/Temp/' | LC_ALL=C sort)
 }
 
 # The registry without the list of restart operations, which is checked on
@@ -144,7 +148,7 @@ unix_path() {  # prefix windows-path
   echo "$1/drive_c/$(tr '\\' / <<<"${p#C:\\}")"
 }
 
-program_folder() { echo "$1/drive_c/Program Files/安装演示"; }
+program_folder() { echo "$1/drive_c/$E2E_PROGRAM_FILES/安装演示"; }
 
 echo "$(date +%T) silent run"
 # ---- 1. silent ----------------------------------------------------------
@@ -199,7 +203,7 @@ grep -q 'readme.txt' "$WORK/caller/uninstall.log" 2>/dev/null ||
 [ -z "$(find "$prefix/drive_c/users" -name uninstall.log)" ] || fail "the relative /LOG= went to the temporary folder"
 files_of "$prefix" >"$WORK/files-after"
 registry_of "$prefix" >"$WORK/registry-after"
-{ cat "$WORK/files-before"; echo "Program Files/安装演示"; echo "Program Files/安装演示/我的笔记.txt"; } |
+{ cat "$WORK/files-before"; echo "$E2E_PROGRAM_FILES/安装演示"; echo "$E2E_PROGRAM_FILES/安装演示/我的笔记.txt"; } |
   LC_ALL=C sort >"$WORK/files-expected"
 if ! diff "$WORK/files-expected" "$WORK/files-after" >"$WORK/files.diff"; then
   fail "files differ from before the install (apart from the user's file): $(head -20 "$WORK/files.diff")"
@@ -237,7 +241,7 @@ folder=$(program_folder "$prefix")
 program=$(unix_path "$prefix" "$(registered "$prefix" UninstallString)")
 held="$folder/app/demo.bat"
 ANZ_WINEPREFIX=$prefix timeout 150 "$SCRIPTS/wine-run" "$BIN/anz_hold_open.exe" \
-  'C:\Program Files\安装演示\app\demo.bat' 'C:\held.txt' 'C:\release.txt' >/dev/null 2>&1 &
+  "C:\\$E2E_PROGRAM_FILES\\安装演示\\app\\demo.bat" 'C:\held.txt' 'C:\release.txt' >/dev/null 2>&1 &
 holder=$!
 for _ in $(seq 300); do [ -f "$prefix/drive_c/held.txt" ] && break; sleep 0.1; done
 [ -f "$prefix/drive_c/held.txt" ] || fail "the file was not held open"

@@ -171,7 +171,7 @@ rc=0
 ANZ_WINEPREFIX=$P timeout 120 "$SCRIPTS/wine-run" "$WORK/bad-setup.exe" /S /CURRENTUSER '/LOG=C:\bad.txt' >/dev/null 2>&1 || rc=$?
 expect_eq "/CURRENTUSER on a machine-only setup: exit code 2" 2 "$rc"
 grep -q '/CURRENTUSER: this setup installs for all users only' "$P/drive_c/bad.txt" || fail "the refusal is not logged"
-[ -e "$P/drive_c/Program Files/$PRODUCT" ] && fail "the refused run installed something"
+[ -e "$P/drive_c/$E2E_PROGRAM_FILES/$PRODUCT" ] && fail "the refused run installed something"
 
 # ---- 4. either: /CURRENTUSER for the user, nothing for the machine ---------------------
 echo "$(date +%T) either"
@@ -182,7 +182,7 @@ expect_eq "either /CURRENTUSER: no second setup process" "" "$(started_processes
 [ -f "$FOLDER/app.exe" ] || fail "either /CURRENTUSER: not in the user's programs folder"
 run_traced "$P" "$WORK/trace-either-m" "$WORK/either-setup.exe" /S
 [ -n "$(started_processes "$WORK/trace-either-m")" ] || fail "either without a switch: no elevation relaunch"
-[ -f "$P/drive_c/Program Files/$PRODUCT/app.exe" ] || fail "either without a switch: not in Program Files"
+[ -f "$P/drive_c/$E2E_PROGRAM_FILES/$PRODUCT/app.exe" ] || fail "either without a switch: not in Program Files"
 settle
 python3 "$HERE/regsnap.py" uninstall-keys "$P" | grep -xF "$GUID" >/dev/null || fail "either without a switch: not under HKEY_LOCAL_MACHINE"
 
