@@ -2,7 +2,7 @@
 # Many small files: our setup in mode 1 beside NSIS with zlib (Debian's nsis
 # package, run only as a peer) installing the same product of N files of
 # 1-8 KB, for N = 200, 5,000 and 50,000, silently under one 64-bit Wine
-# prefix by the x86-64 build, beside the floor: the same files copied by a
+# prefix by the build given (NSIS built for its machine type), beside the floor: the same files copied by a
 # CopyFileW loop (copy_files.exe). Prints per N the median time of each, the
 # time per file and the ratio NSIS/ours (above 1: ours is faster), then how
 # the time per file grows from the smallest N to the largest.
@@ -17,6 +17,8 @@ WIN=$(cd "$1" && pwd) NATIVE=$(cd "$2" && pwd)
 WORK=${3:-$WIN/../many-files-bench}
 HERE=$(cd "$(dirname "$0")" && pwd)
 SCRIPTS=$HERE/../scripts
+# NSIS as a program of the same machine type as our Setup.exe.
+NSIS_TARGET=$(bash "$HERE/nsis_target.sh" "$WIN/Setup.exe")
 RUNS=${ANZ_BENCH_RUNS:-3}
 COUNTS=${ANZ_BENCH_COUNTS:-200 5000 50000}
 OTHER=${ANZ_BENCH_OTHER_STUB:-}
@@ -98,7 +100,7 @@ TOML
   fi
   cat >"$WORK/nsis$count.nsi" <<NSI
 Unicode true
-Target amd64-unicode
+Target $NSIS_TARGET
 SetCompressor /FINAL zlib
 Name "Many"
 OutFile "nsis-zlib$count.exe"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Our setups beside NSIS (Debian's nsis package, run only as a peer) on the
 # same product: 61 generated files of 64 MiB (make_payload.py), installed
-# silently under one 64-bit Wine prefix by the x86-64 builds. Prints, for
+# silently under one 64-bit Wine prefix by the build given (NSIS built for its
+# machine type: x86-unicode beside the shipped 32-bit one). Prints, for
 # every setup, its size, the minimum and median install time over the runs,
 # MiB/s and the largest resident set; then the ratios ours/NSIS per mode, the
 # build speed against makensis with the peak memory of both, and
@@ -19,6 +20,8 @@ WIN32=$(cd "${3:-$WIN/../../win32/bin}" && pwd)
 WORK=${4:-$WIN/../peer-bench}
 HERE=$(cd "$(dirname "$0")" && pwd)
 SCRIPTS=$HERE/../scripts
+# NSIS as a program of the same machine type as our Setup.exe.
+NSIS_TARGET=$(bash "$HERE/nsis_target.sh" "$WIN/Setup.exe")
 RUNS=${ANZ_BENCH_RUNS:-5}
 MIB=${ANZ_BENCH_MIB:-64}
 STUBS=/usr/share/nsis/Stubs
@@ -56,7 +59,7 @@ TOML
   for compressor in zlib lzma; do
     cat >"$WORK/setups/nsis-$compressor.nsi" <<NSI
 Unicode true
-Target amd64-unicode
+Target $NSIS_TARGET
 SetCompressor /FINAL $compressor
 Name "Bench"
 OutFile "nsis-$compressor.exe"

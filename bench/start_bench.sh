@@ -8,7 +8,8 @@
 # floor of any row, whose process the relaunch pays a second time.
 # Prints the minimum and median wall time of each and the ratio NSIS / ours
 # (above 1: ours is faster).
-#   start_bench.sh WIN64_BIN NATIVE_BIN [WORK_DIR] [OTHER_SETUP_EXE]
+#   start_bench.sh WIN_BIN NATIVE_BIN [WORK_DIR] [OTHER_SETUP_EXE]
+# WIN_BIN: either Windows build's bin/ (NSIS is built for its machine type).
 # OTHER_SETUP_EXE: a second Setup.exe (an older build, say) measured beside
 # the first as "base", with the same package. ANZ_BENCH_RUNS (default 15).
 set -euo pipefail
@@ -17,6 +18,8 @@ WORK=${3:-$WIN/../start-bench}
 OTHER=${4:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 SCRIPTS=$HERE/../scripts
+# NSIS as a program of the same machine type as our Setup.exe.
+NSIS_TARGET=$(bash "$HERE/nsis_target.sh" "$WIN/Setup.exe")
 RUNS=${ANZ_BENCH_RUNS:-15}
 command -v makensis >/dev/null || { echo "makensis is missing (Debian package nsis)"; exit 1; }
 mkdir -p "$WORK" && WORK=$(cd "$WORK" && pwd)
@@ -41,7 +44,7 @@ build_ours "$WIN/Setup.exe" ours
 [ -n "$OTHER" ] && build_ours "$OTHER" base
 cat >"$WORK/setups/nsis.nsi" <<NSI
 Unicode true
-Target amd64-unicode
+Target $NSIS_TARGET
 SetCompressor /FINAL zlib
 Name "Start"
 OutFile "nsis.exe"
