@@ -51,6 +51,13 @@ std::vector<std::string> ProductHeaderLines(const ProductFacts& f) {
 }
 
 std::string NumberedLogName(std::string_view product, std::string_view kind, const LogTime& date, int number) {
+  std::string digits;
+  AppendNumber(digits, static_cast<unsigned long>(number), 3);
+  return TaggedLogName(product, kind, date, digits);
+}
+
+std::string TaggedLogName(std::string_view product, std::string_view kind, const LogTime& date,
+                          std::string_view tag) {
   std::string name;
   for (std::size_t i = 0; i < product.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(product[i]);
@@ -72,7 +79,7 @@ std::string NumberedLogName(std::string_view product, std::string_view kind, con
   name += '-';
   AppendNumber(name, static_cast<unsigned long>(date.Day), 2);
   name += " #";
-  AppendNumber(name, static_cast<unsigned long>(number), 3);
+  name += tag;
   name += ".txt";
   return name;
 }

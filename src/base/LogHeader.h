@@ -38,5 +38,10 @@ std::vector<std::string> ProductHeaderLines(const ProductFacts& facts);
 // and control characters) replaced by "_" and a GBK character kept whole;
 // NNN is `number` with at least three digits.
 std::string NumberedLogName(std::string_view product, std::string_view kind, const LogTime& date, int number);
+// The same name with `tag` where the number goes: "<product> Setup Log
+// <YYYY-MM-DD> #<tag>.txt", for a name nobody can take in advance once
+// every number is taken.
+std::string TaggedLogName(std::string_view product, std::string_view kind, const LogTime& date,
+                          std::string_view tag);
 
 }  // namespace anz

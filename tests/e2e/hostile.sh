@@ -15,7 +15,12 @@
 #  3. the "Data" folder of a signed media setup re-pointed, after Setup.exe
 #     checked the volume and before it writes the product files, to another
 #     build's volumes of the same layout: Setup.exe reads only the file it
-#     checked and installs its own product's bytes.
+#     checked and installs its own product's bytes;
+#  4. /LOG= naming a file through a folder the user linked to another one
+#     (a Linux symbolic link, which Wine shows as a reparse point, stands in
+#     for a junction): the run, elevated as every run under Wine is, ends
+#     with exit code 2 before anything is installed and the file behind the
+#     link stays as it was; the same setup with a plain log path installs.
 #   hostile.sh BIN_DIR SCRIPTS_DIR WORK_DIR [NATIVE_BIN_DIR]
 BIN=$(realpath "$1") SCRIPTS=$(realpath "$2") WORK=$(realpath -m "$3")
 NATIVE=${4:-$BIN/../../native/bin}
@@ -74,9 +79,10 @@ build() {  # product file output args...
 target() { echo "$prefix/drive_c/anz-hostile/$1"; }
 
 # Silent: no window, and a failure is the exit code alone.
-install() {  # program -> Setup.exe's exit code
-  local rc=0
-  ANZ_WINEPREFIX=$prefix timeout 180 "$SCRIPTS/wine-run" "$1" /S >/dev/null 2>>"$WORK/wine.log" || rc=$?
+install() {  # program [switches...] -> Setup.exe's exit code
+  local rc=0 program=$1
+  shift
+  ANZ_WINEPREFIX=$prefix timeout 180 "$SCRIPTS/wine-run" "$program" /S "$@" >/dev/null 2>>"$WORK/wine.log" || rc=$?
   for _ in $(seq 600); do prefix_runs "$prefix" 'Setup\.exe' || break; sleep 0.1; done
   return $rc
 }
@@ -196,4 +202,22 @@ expect_eq "swap: exit code" 0 "$(cat "$WORK/swap.rc")"
 cmp -s "$src/own.bin" "$(target 换卷)/own.bin" || fail "swap: the checked build's own.bin was not installed"
 cmp -s "$WORK/src-other/own.bin" "$(target 换卷)/own.bin" &&
   fail "swap: the other build's own.bin was installed from the volume swapped in after the check"
+
+# 4. A log through a linked folder.
+admin=$prefix/drive_c/anz-admin user=$prefix/drive_c/anz-user
+mkdir -p "$admin" "$user"
+printf 'precious' >"$admin/setup.log"
+ln -s "$admin" "$user/logs"
+rm -rf "$(target 本品)"
+rc=0
+install "$WORK/appended.exe" '/LOG=C:\anz-user\logs\setup.log' || rc=$?
+expect_eq "log through a linked folder: exit code" 2 "$rc"
+expect_eq "log through a linked folder: the file behind the link" precious "$(cat "$admin/setup.log")"
+expect_eq "log through a linked folder: what the folder behind the link holds" setup.log "$(ls "$admin")"
+[ ! -e "$(target 本品)" ] || fail "log through a linked folder: the product was installed"
+rc=0
+install "$WORK/appended.exe" '/LOG=C:\anz-user\plain.log' || rc=$?
+expect_eq "plain log path: exit code" 0 "$rc"
+grep -q "exit code 0" "$user/plain.log" || fail "plain log path: no log written"
+cmp -s "$src/own.bin" "$(target 本品)/own.bin" || fail "plain log path: the product was not installed"
 finish

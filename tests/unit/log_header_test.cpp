@@ -69,5 +69,15 @@ TEST(NumberedLogName, TableOfProducts) {
     EXPECT_EQ(c.expected, NumberedLogName(c.product, c.kind, date, c.number)) << c.fault;
 }
 
+// The name taken once every number is: the same stem, so that it sorts and
+// reads with the numbered ones, with the tag whole in the number's place.
+TEST(TaggedLogName, KeepsTheStemAndPutsTheTagWhereTheNumberGoes) {
+  const LogTime date{2026, 3, 7};
+  EXPECT_EQ("安装演示 Setup Log 2026-03-07 #0F8FAD5B-D9CB-469F-A165-70867728950E.txt",
+            TaggedLogName("安装演示", "Setup", date, "0F8FAD5B-D9CB-469F-A165-70867728950E"));
+  EXPECT_EQ("a_b Uninstall Log 2026-03-07 #x.txt", TaggedLogName("a:b", "Uninstall", date, "x"))
+      << "the product's characters are cleaned as in a numbered name";
+}
+
 }  // namespace
 }  // namespace anz

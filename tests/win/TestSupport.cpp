@@ -95,6 +95,66 @@ void SetShellFolderValue(const wchar_t* keyPath, const std::wstring& name, const
 }
 }  // namespace
 
+namespace {
+
+// Wine's own calls, which Windows does not have: the Linux path of a file,
+// and a Linux program run to its end.
+using UnixFileNameCall = char*(CDECL*)(LPCWSTR);
+using UnixSpawnCall = LONG(CDECL*)(char* const*, int);
+
+std::string UnixPath(const std::wstring& path) {
+  const auto call = reinterpret_cast<UnixFileNameCall>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* name = call ? call(path.c_str()) : nullptr;
+  if (!name) return std::string();
+  std::string result = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
+}
+
+bool RunLinuxProgram(std::vector<std::string> arguments) {
+  const auto spawn = reinterpret_cast<UnixSpawnCall>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
+  if (!spawn) return false;
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return spawn(argv.data(), 1) == 0;
+}
+
+bool IsReparsePoint(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+
+ScopedSymbolicLink::ScopedSymbolicLink(const std::wstring& link, const std::wstring& target, bool folder)
+    : link_(link), folder_(folder) {
+  const DWORD unprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE (Windows 10)
+  if (CreateSymbolicLinkW(link.c_str(), target.c_str(), (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | unprivileged) &&
+      IsReparsePoint(link)) {
+    made_ = true;
+    return;
+  }
+  const std::string from = UnixPath(target), to = UnixPath(link);
+  // -T: an existing folder of the link's name is not entered.
+  if (from.empty() || to.empty() || !RunLinuxProgram({"/bin/ln", "-s", "-T", from, to})) return;
+  linux_ = made_ = IsReparsePoint(link);
+  // Wine shows a link to a file as that file: it stands in for nothing.
+  if (!made_) RunLinuxProgram({"/bin/rm", "-f", to});
+}
+
+ScopedSymbolicLink::~ScopedSymbolicLink() {
+  if (!made_) return;
+  if (linux_)
+    RunLinuxProgram({"/bin/rm", "-f", UnixPath(link_)});
+  else if (folder_)
+    RemoveDirectoryW(link_.c_str());
+  else
+    DeleteFileW(link_.c_str());
+}
+
 std::wstring ShortPath(const std::wstring& path) {
   wchar_t buffer[MAX_PATH] = {};
   DWORD n = GetShortPathNameW(path.c_str(), buffer, MAX_PATH);

@@ -55,6 +55,27 @@ class TempFolder {
 // The short (8.3) form of an existing path; empty when it has none.
 std::wstring ShortPath(const std::wstring& path);
 
+// A symbolic link made the way a user's program can make one, removed (the
+// link, never what it points to) when this goes: CreateSymbolicLinkW where
+// the system makes one; under Wine, which only says it made one, a Linux
+// symbolic link, which Wine shows as a reparse point as Windows shows a
+// junction, but only when it leads to a folder (one to a file looks like
+// the file itself). Made() is false when neither can be made here.
+class ScopedSymbolicLink {
+ public:
+  ScopedSymbolicLink(const std::wstring& link, const std::wstring& target, bool folder);
+  ~ScopedSymbolicLink();
+  ScopedSymbolicLink(const ScopedSymbolicLink&) = delete;
+  ScopedSymbolicLink& operator=(const ScopedSymbolicLink&) = delete;
+  bool Made() const { return made_; }
+
+ private:
+  std::wstring link_;
+  bool folder_;
+  bool made_ = false;
+  bool linux_ = false;  // made as a Linux symbolic link
+};
+
 // Moves one of the user's shell folders (a value of HKCU\...\Explorer\User
 // Shell Folders such as "Desktop") to a new folder C:\users\Jörg-<guid>\<value
 // name>, whose name has no GBK form, for as long as it lives.
