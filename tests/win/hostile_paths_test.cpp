@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AdminFolder.h"
 #include "base/File.h"
 #include "base/LogHeader.h"
 #include "base/NewFolder.h"
@@ -67,6 +68,14 @@ TEST(NewFolder, AnElevatedRunsFolderIsWritableByAdministratorsAndSystemOnly) {
     EXPECT_EQ(allowed->Mask, DWORD(FILE_ALL_ACCESS)) << i;
     EXPECT_TRUE(IsWellKnownSid(&allowed->SidStart, expected[i])) << "entry " << i << " is for someone else";
   }
+  PSID owner = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorOwner(descriptor, &owner, &defaulted));
+  EXPECT_TRUE(owner && IsWellKnownSid(owner, WinBuiltinAdministratorsSid))
+      << "the folder would be owned by whoever made it, which policy may make the account itself";
+  // What the run makes is what it trusts when it checks the folder again.
+  FolderFacts facts;
+  ASSERT_TRUE(ReadDescriptorFacts(descriptor, facts));
+  EXPECT_EQ(FolderDistrust(facts), "");
   LocalFree(descriptor);
 }
 
