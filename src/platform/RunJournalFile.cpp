@@ -4,6 +4,7 @@
 
 #include "base/AdminFolder.h"
 #include "base/LogLine.h"
+#include "platform/HeldFolders.h"
 #include "platform/RegistryRootKey.h"
 #include "platform/System.h"
 #include "text/Encoding.h"
@@ -65,7 +66,31 @@ StepOutcome DeleteNewFile(const std::wstring& path, std::uint64_t since) {
   return DeleteNow(path);
 }
 
+// An elevated run moves a backup back, or deletes it, only through held
+// folders (platform/HeldFolders.h): none on the way may be a link, nor be
+// made one while it acts, so that a junction swapped into a folder users
+// may change cannot lead the move or the delete to another file. False,
+// with the system's error, when the way has a link or cannot be held.
+bool HoldWay(HeldFolders& folders, const std::wstring& path) {
+  if (!KeepsRunFilesForAdministrators()) return true;
+  unsigned long error = 0;
+  if (folders.HoldFoldersOf(path, error)) return true;
+  SetLastError(error);
+  return false;
+}
+
+StepOutcome HeldWayFailure() { return IsGone(GetLastError()) ? StepOutcome::Missing : StepOutcome::Failed; }
+
+StepOutcome DeleteBackup(const std::wstring& backup) {
+  HeldFolders way;
+  if (!HoldWay(way, backup)) return HeldWayFailure();
+  return DeleteNow(backup);
+}
+
 StepOutcome RestoreFile(const std::wstring& path, const std::wstring& backup) {
+  HeldFolders toBackup, toFile;
+  if (!HoldWay(toBackup, backup)) return HeldWayFailure();
+  if (!HoldWay(toFile, path)) return StepOutcome::Failed;
   if (GetFileAttributesW(backup.c_str()) == INVALID_FILE_ATTRIBUTES) return StepOutcome::Missing;
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only new copy
   if (MoveFileExW(backup.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return StepOutcome::Done;
@@ -295,7 +320,7 @@ StepOutcome WinUndoActions::Carry(const UndoStep& step) {
     case UndoKind::Unregister: return RunRegistration(r, false);
     case UndoKind::SetAttributes:
       return RestoreStamps(GbkToWide(r.Path), r);
-    case UndoKind::DeleteBackup: return DeleteNow(GbkToWide(r.Other));
+    case UndoKind::DeleteBackup: return DeleteBackup(GbkToWide(r.Other));
     case UndoKind::RemoveTempFile: {
       // A killed run's; this process's own go when it ends.
       if (ownRun_) return StepOutcome::Missing;

@@ -76,6 +76,47 @@ TEST(UndoActions, FilesAndFolders) {
   EXPECT_TRUE(PathExists(base + "\\full\\x.txt"));
 }
 
+// An elevated run (every run under Wine) puts a backup back, or deletes it,
+// only when no folder on the way is a link: the install folder is one users
+// may change, and a junction swapped in there would lead the move or the
+// delete to another file (here one of an administrator's). Faults: the
+// backup moved over a file behind the link, a file behind the link deleted,
+// the plain folder's step refused as well.
+TEST(UndoActions, ABackupIsActedOnOnlyThroughFoldersThatAreNoLinks) {
+  TempFolder dir;
+  const std::string base = dir.Path();
+  const std::string admin = base + "\\administrator", plain = base + "\\plain", linked = base + "\\app";
+  for (const std::string& folder : {admin, plain}) ASSERT_TRUE(CreateFolderChain(folder));
+  ASSERT_TRUE(TryWriteFileBytes(admin + "\\system.dll", "the administrator's"));
+  ASSERT_TRUE(TryWriteFileBytes(admin + "\\~old.bak", "the administrator's backup name"));
+  ASSERT_TRUE(TryWriteFileBytes(plain + "\\~b.bak", "old copy"));
+  ASSERT_TRUE(TryWriteFileBytes(plain + "\\~c.bak", "old copy of another"));
+  const ScopedSymbolicLink link(GbkToWide(linked), GbkToWide(admin), true);
+  if (!link.Made()) GTEST_SKIP() << "no symbolic link can be made here";
+
+  WinUndoActions actions;
+  struct Case {
+    const char* name;
+    UndoStep step;
+    StepOutcome expected;
+  };
+  const Case cases[] = {
+      {"a backup put back over a file behind a linked folder",
+       Step(UndoKind::RestoreFile, linked + "\\system.dll", plain + "\\~b.bak"), StepOutcome::Failed},
+      {"a backup taken from behind a linked folder",
+       Step(UndoKind::RestoreFile, plain + "\\core.dll", linked + "\\~old.bak"), StepOutcome::Failed},
+      {"a backup deleted behind a linked folder", Step(UndoKind::DeleteBackup, "", linked + "\\~old.bak"),
+       StepOutcome::Failed},
+      {"a backup put back through plain folders", Step(UndoKind::RestoreFile, plain + "\\core.dll", plain + "\\~c.bak"),
+       StepOutcome::Done},
+  };
+  for (const Case& c : cases) EXPECT_EQ(actions.Apply(c.step), c.expected) << c.name;
+  EXPECT_EQ(Text(admin + "\\system.dll"), "the administrator's");
+  EXPECT_EQ(Text(admin + "\\~old.bak"), "the administrator's backup name");
+  EXPECT_EQ(Text(plain + "\\~b.bak"), "old copy") << "a refused backup must stay for another try";
+  EXPECT_EQ(Text(plain + "\\core.dll"), "old copy of another");
+}
+
 // Faults: a value that existed deleted instead of restored, or restored with
 // another type; a new value left; a key made by the run left, or one that
 // still holds a value of someone else removed.

@@ -1,0 +1,217 @@
+#include "platform/HeldFolders.h"
+
+#include <winternl.h>
+
+#include <cstddef>
+
+#include "base/PathSteps.h"
+
+namespace anz {
+namespace {
+
+bool IsPlainFolder(HANDLE folder) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(folder, &info)) return false;
+  return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+         FILE_ATTRIBUTE_DIRECTORY;
+}
+
+// The path as the system would read it: made whole against the current
+// folder, "/" turned into "\", "." and ".." resolved.
+bool FullPath(const std::wstring& path, std::wstring& full, unsigned long& error) {
+  DWORD size = MAX_PATH + 1;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    full.assign(size, L'\0');
+    const DWORD n = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (n == 0) {
+      error = GetLastError();
+      return false;
+    }
+    if (n < size) {
+      full.resize(n);
+      return true;
+    }
+    size = n;
+  }
+  error = ERROR_BUFFER_OVERFLOW;
+  return false;
+}
+
+// Only ntdll opens a name inside an open folder; it is in every process,
+// and its calls are looked up rather than imported (the shipped programs
+// import nothing from it).
+using NtCreateFileCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                          PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+using NtQueryDirectoryFileCall = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK, PVOID, ULONG,
+                                                  FILE_INFORMATION_CLASS, BOOLEAN, PUNICODE_STRING, BOOLEAN);
+using StatusToErrorCall = ULONG(NTAPI*)(NTSTATUS);
+
+struct NtFileCalls {
+  NtCreateFileCall Create = nullptr;
+  NtQueryDirectoryFileCall QueryDirectory = nullptr;
+  StatusToErrorCall ToError = nullptr;
+};
+
+template <typename Call>
+Call NtdllCall(const char* name) {
+  return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
+bool LoadNtFileCalls(NtFileCalls& nt, unsigned long& error) {
+  nt.Create = NtdllCall<NtCreateFileCall>("NtCreateFile");
+  nt.QueryDirectory = NtdllCall<NtQueryDirectoryFileCall>("NtQueryDirectoryFile");
+  nt.ToError = NtdllCall<StatusToErrorCall>("RtlNtStatusToDosError");
+  error = ERROR_PROC_NOT_FOUND;
+  return nt.Create && nt.QueryDirectory && nt.ToError;
+}
+
+constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034L);  // STATUS_OBJECT_NAME_NOT_FOUND
+constexpr NTSTATUS kNameInvalid = static_cast<NTSTATUS>(0xC0000033L);   // STATUS_OBJECT_NAME_INVALID
+constexpr NTSTATUS kBufferOverflow = static_cast<NTSTATUS>(0x80000005L);  // STATUS_BUFFER_OVERFLOW
+bool Succeeded(NTSTATUS status) { return status >= 0; }
+
+// Each folder of the walk: it may be read and written in by others while
+// held, never renamed or deleted.
+constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr ULONG kFolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// One entry as NtQueryDirectoryFile lists it (FILE_DIRECTORY_INFORMATION).
+struct DirectoryEntry {
+  ULONG NextEntryOffset, FileIndex;
+  LARGE_INTEGER CreationTime, LastAccessTime, LastWriteTime, ChangeTime, EndOfFile, AllocationSize;
+  ULONG FileAttributes, FileNameLength;
+  WCHAR FileName[1];
+};
+static_assert(offsetof(DirectoryEntry, FileAttributes) == 56, "the entry's layout is the system's");
+
+bool AsNtName(const std::wstring& name, UNICODE_STRING& text) {
+  if (name.size() > 0x7FFF) return false;
+  text.Buffer = const_cast<PWSTR>(name.c_str());
+  text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  return true;
+}
+
+// Opens `name` inside `folder`: the name itself, never what a link of that
+// name points to.
+NTSTATUS OpenInside(const NtFileCalls& nt, HANDLE folder, const std::wstring& name, ACCESS_MASK access,
+                    ULONG sharing, ULONG disposition, ULONG options, HANDLE& opened, ULONG_PTR* information) {
+  opened = INVALID_HANDLE_VALUE;
+  UNICODE_STRING text;
+  if (!AsNtName(name, text)) return kNameInvalid;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK io{};
+  HANDLE handle = nullptr;
+  const NTSTATUS status = nt.Create(&handle, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, sharing,
+                                    disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT,
+                                    nullptr, 0);
+  if (!Succeeded(status)) return status;
+  opened = handle;
+  if (information) *information = io.Information;
+  return status;
+}
+
+// Whether `folder` lists `name` as a reparse point. Wine opens what a Linux
+// symbolic link points to however it is asked, and shows the link only in
+// its folder's entries; on Windows the opened name's own attributes already
+// tell. The first name a folder handle is asked about stays its filter, so
+// each held folder is asked about one name only: the next on the path.
+NTSTATUS ListedAsReparsePoint(const NtFileCalls& nt, HANDLE folder, const std::wstring& name, bool& reparse) {
+  UNICODE_STRING text;
+  if (!AsNtName(name, text)) return kNameInvalid;
+  alignas(8) unsigned char buffer[sizeof(DirectoryEntry) + 2 * MAX_PATH * sizeof(WCHAR)];
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status = nt.QueryDirectory(folder, nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
+                                            FileDirectoryInformation, TRUE, &text, TRUE);
+  // A name too long for the buffer still comes with its attributes.
+  if (!Succeeded(status) && status != kBufferOverflow) return status;
+  reparse = (reinterpret_cast<const DirectoryEntry*>(buffer)->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return 0;
+}
+
+const NtFileCalls* Nt(unsigned long& error) {
+  static NtFileCalls calls;
+  static const bool loaded = LoadNtFileCalls(calls, error);
+  error = ERROR_PROC_NOT_FOUND;
+  return loaded ? &calls : nullptr;
+}
+
+}  // namespace
+
+HeldFolders::~HeldFolders() {
+  for (HANDLE folder : held_) CloseHandle(folder);
+}
+
+bool HeldFolders::HoldFoldersOf(const std::wstring& path, unsigned long& error) { return Hold(path, false, error); }
+
+bool HeldFolders::HoldFolder(const std::wstring& folder, unsigned long& error) { return Hold(folder, true, error); }
+
+bool HeldFolders::Hold(const std::wstring& path, bool withLast, unsigned long& error) {
+  const NtFileCalls* nt = Nt(error);
+  std::wstring full;
+  if (!nt || !FullPath(path, full, error)) return false;
+  PathSteps steps;
+  // A path to a file that ends in a separator names a folder, not a file.
+  if (!SplitPathSteps(full, steps) || (!withLast && (steps.Names.empty() || full.back() == L'\\' || full.back() == L'/'))) {
+    error = ERROR_INVALID_NAME;
+    return false;
+  }
+  const std::size_t count = withLast ? steps.Names.size() : steps.Names.size() - 1;
+  name_ = withLast ? std::wstring() : steps.Names.back();
+  HANDLE root = CreateFileW(steps.Root.c_str(), kFolderAccess, kFolderSharing, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (root == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return false;
+  }
+  held_.push_back(root);
+  if (!IsPlainFolder(root)) {
+    error = ERROR_CANT_ACCESS_FILE;
+    return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    HANDLE folder;
+    NTSTATUS status = OpenInside(*nt, held_.back(), steps.Names[i], kFolderAccess, kFolderSharing, FILE_OPEN,
+                                 FILE_DIRECTORY_FILE, folder, nullptr);
+    if (!Succeeded(status)) {
+      // A missing folder on the way, as the system names it for a whole path.
+      error = status == kNameNotFound ? ERROR_PATH_NOT_FOUND : nt->ToError(status);
+      return false;
+    }
+    bool reparse = false;
+    status = ListedAsReparsePoint(*nt, held_.back(), steps.Names[i], reparse);
+    held_.push_back(folder);
+    if (!Succeeded(status)) {
+      error = nt->ToError(status);
+      return false;
+    }
+    if (reparse || !IsPlainFolder(folder)) {
+      error = ERROR_CANT_ACCESS_FILE;
+      return false;
+    }
+  }
+  return true;
+}
+
+unsigned long HeldFolders::OpenFileInside(const std::wstring& name, ACCESS_MASK access, ULONG sharing,
+                                          ULONG disposition, HANDLE& file, bool* created) {
+  unsigned long error = 0;
+  const NtFileCalls* nt = Nt(error);
+  file = INVALID_HANDLE_VALUE;
+  if (!nt || held_.empty()) return nt ? ERROR_INVALID_HANDLE : error;
+  ULONG_PTR information = 0;
+  NTSTATUS status = OpenInside(*nt, held_.back(), name, access | SYNCHRONIZE, sharing, disposition,
+                               FILE_NON_DIRECTORY_FILE, file, &information);
+  if (!Succeeded(status)) return nt->ToError(status);
+  if (created) *created = information == FILE_CREATED;
+  bool reparse = false;
+  status = ListedAsReparsePoint(*nt, held_.back(), name, reparse);
+  if (!Succeeded(status) || reparse) {
+    CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+    return Succeeded(status) ? ERROR_CANT_ACCESS_FILE : nt->ToError(status);
+  }
+  return 0;
+}
+
+}  // namespace anz
