@@ -64,9 +64,15 @@ HANDLE OpenItself(const std::wstring& path, DWORD share) {
                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-std::string HandleDistrust(HANDLE handle) {
+// The folder opened as `path` names it. Its name is asked too: Wine opens
+// what a Linux symbolic link points to however it is asked, and shows the
+// link only in the path's own attributes. The handle, opened first and
+// held without delete sharing, keeps the name on the object it opened.
+std::string HandleDistrust(HANDLE handle, const std::wstring& path) {
   FolderFacts facts;
   if (!ReadFolderFacts(handle, facts)) return WithSystemError("its rights cannot be read", GetLastError());
+  const DWORD named = GetFileAttributesW(path.c_str());
+  if (named == INVALID_FILE_ATTRIBUTES || (named & FILE_ATTRIBUTE_REPARSE_POINT)) facts.Reparse = true;
   return FolderDistrust(facts, PlatformAdministrator());
 }
 
@@ -144,7 +150,7 @@ bool ReadFolderFacts(HANDLE folder, FolderFacts& facts) {
 std::string FolderPathDistrust(const std::wstring& path) {
   HANDLE handle = OpenItself(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   if (handle == INVALID_HANDLE_VALUE) return WithSystemError("it cannot be opened", GetLastError());
-  std::string why = HandleDistrust(handle);
+  std::string why = HandleDistrust(handle, path);
   CloseHandle(handle);
   return why;
 }
@@ -165,20 +171,34 @@ bool MakeCheckedFolder(const std::wstring& path, HANDLE& held, std::string& prob
       return false;
     }
     HANDLE handle = OpenItself(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    if (handle == INVALID_HANDLE_VALUE) {
+    const bool opened = handle != INVALID_HANDLE_VALUE;
+    std::string why;
+    if (!opened) {
       const DWORD error = GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND) continue;  // removed in between: made again
-      problem = WithSystemError("the folder " + shown + " cannot be opened", error);
-      return false;
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        problem = WithSystemError("the folder " + shown + " cannot be opened", error);
+        return false;
+      }
+      // Gone since it was made, or a link to nothing: made again after
+      // whatever holds the name is moved aside.
+      why = "it leads nowhere";
+    } else {
+      why = HandleDistrust(handle, path);
+      if (why.empty()) {
+        held = handle;
+        return true;
+      }
+      CloseHandle(handle);
     }
-    const std::string why = HandleDistrust(handle);
-    if (why.empty()) {
-      held = handle;
-      return true;
-    }
-    CloseHandle(handle);
     const std::wstring aside = path + L"." + GbkToWide(NewGuidName()) + L".untrusted";
     if (!MoveFileExW(path.c_str(), aside.c_str(), 0)) {
+      // A link to nothing, which Wine cannot rename (it moves what a link
+      // points to), holds nothing to keep: its name is removed.
+      if (!opened) {
+        const bool removed = DeleteFileW(path.c_str()) || RemoveDirectoryW(path.c_str());
+        const DWORD error = GetLastError();
+        if (removed || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) continue;
+      }
       problem = WithSystemError("the folder " + shown + " is not safe (" + why + ") and cannot be moved aside",
                                 GetLastError());
       return false;
@@ -186,7 +206,8 @@ bool MakeCheckedFolder(const std::wstring& path, HANDLE& held, std::string& prob
     State().Note += (State().Note.empty() ? "" : "; ") + std::string("the folder ") + shown + " was moved aside to " +
              WideToGbk(aside) + ": " + why;
   }
-  problem = "no folder that only administrators can change could be made at " + shown;
+  problem = "no folder that only administrators can change could be made at " + shown + " (" + TakeAdminFolderNote() +
+            ")";
   return false;
 }
 

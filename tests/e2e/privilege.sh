@@ -6,8 +6,9 @@
 #     the setup (/S) and the uninstaller (/S) leave both alone, say so in
 #     their logs, and keep their own journal in the administrators' folder;
 #  2. the administrators' folder made beforehand by a user (here: a folder
-#     everyone may write, as its Unix mode tells Wine) with such a journal
-#     in it: moved aside, made anew, the journal not carried out;
+#     everyone may write, as its Unix mode tells Wine; or a link to a folder
+#     of the user's) with such a journal in it: moved aside, made anew, the
+#     journal not carried out;
 #  3. a damaged journal under the product's name in the administrators'
 #     folder: set aside, and the install goes on (it used to end every
 #     later run with "another installation is running").
@@ -108,6 +109,29 @@ aside=$(find "$(dirname "$admin")" -maxdepth 1 -name 'Anzhuang.*.untrusted' | se
 [ -n "$aside" ] && [ -f "$aside/$name" ] || fail "a user's administrators' folder: not moved aside whole"
 [ -d "$admin" ] && [ "$(stat -c %a "$admin")" != 777 ] || fail "a user's administrators' folder: not made anew"
 [ -f "$(installed "$prefix")/hello.txt" ] || fail "a user's administrators' folder: the product was not installed"
+
+# ---- 2b. the administrators' folder a link a user made -------------------
+# (to a folder only its owner may change, as a real one would be: Wine
+# reports the target's rights for the link)
+prefix=$WORK/link
+fresh_prefix "$BIN/../wine/win7" "$prefix"
+echo victim >"$prefix/drive_c/victim.txt"
+admin=$(prefix_admin_folder "$prefix")
+rm -rf "$admin"
+mkdir -p "$prefix/drive_c/planter" && chmod 0700 "$prefix/drive_c/planter"
+plant_journal "$prefix/drive_c/planter/$name"
+ln -s "$prefix/drive_c/planter" "$admin"
+run_logged "$prefix" "$WORK/Setup.exe" "$WORK/link-setup.log"
+victim_kept "$prefix" "the administrators' folder a link"
+grep -q "was moved aside to .*untrusted: it is a link or another reparse point" "$WORK/link-setup.log" ||
+  fail "the administrators' folder a link: the log does not say it was refused as a link: $(grep -i anzhuang "$WORK/link-setup.log" | head -3)"
+# What follows differs: Windows renames the link itself and makes the
+# folder anew; Wine moves what the link points to instead, and the link
+# left pointing nowhere can then be neither renamed nor removed through
+# Windows' calls, so the run ends there (exit code 2, nothing installed).
+# Either way the planted journal is kept aside, never carried out.
+[ -n "$(find "$prefix/drive_c/planter" "$(dirname "$admin")"/Anzhuang.*.untrusted -name "$name" 2>/dev/null)" ] ||
+  fail "the administrators' folder a link: the planted journal is gone"
 
 # ---- 3. a damaged journal under the product's name ------------------------
 prefix=$WORK/damaged
