@@ -93,6 +93,15 @@ class TCompileInfo {
   std::string GetUninstallerName() const;
   std::string GetUninstallerFolder() const;
   std::string GetUninstallerShortcutPlace() const;
+  // The uninstaller's name (macro replaced) and folder as written, each
+  // the default above when the configuration leaves it empty.
+  struct UninstallerPlace {
+    std::string Name;
+    std::string Folder;
+    bool NameDefaulted = false;
+    bool FolderDefaulted = false;
+  };
+  UninstallerPlace GetUninstallerPlace() const;
   std::string GetDefaultLanguage() const;
   bool HasLanguageChoice() const;
   std::string GetLanguageFile() const;

@@ -69,6 +69,11 @@ inline constexpr std::string_view kReadmeFile = "启动Readme文件";
 inline constexpr std::string_view kUninstaller = "卸载程序";
 inline constexpr std::string_view kUninstallerName = "卸载程序名称";
 inline constexpr std::string_view kUninstallerFolder = "卸载程序存放位置";
+// What an enabled uninstaller whose name or folder is empty gets instead
+// (setup-build fills them in; Setup.exe takes them for a package from
+// elsewhere): the name the examples use, and the install folder.
+inline constexpr std::string_view kDefaultUninstallerName = "卸载 %产品名称%";
+inline constexpr std::string_view kDefaultUninstallerFolder = "操作系统\\默认安装文件夹";
 inline constexpr std::string_view kUninstallerShortcutPlace = "卸载程序快捷方式存放位置";
 inline constexpr std::string_view kLanguagePacks = "多语言包";
 // "machine" (or absent), "user" or "either": for whom the product installs.

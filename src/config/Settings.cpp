@@ -61,8 +61,9 @@ std::string TCompileInfo::GetDefaultInstallPath() const {
 std::string TCompileInfo::GetDefaultInstallPath(const EnvironmentLookup& environment) const {
   static const std::array<std::string_view, 3> kEnvironmentMacros = {
       "%PROGRAMFILES%", "%WINDIR%", "%SYSTEMDRIVE%"};
+  const std::string value = GetValue(kInstallFolderPage, kDefaultInstallPath);
   TextList segments;
-  SplitText(GetValue(kInstallFolderPage, kDefaultInstallPath), "\\", segments);
+  SplitText(value, "\\", segments);
   for (std::string& segment : segments) {
     if (SameText(segment, kProductNameMacro)) {
       segment = GetProductName();
@@ -75,7 +76,9 @@ std::string TCompileInfo::GetDefaultInstallPath(const EnvironmentLookup& environ
       }
     }
   }
-  return JoinWithBackslash(segments);
+  // Doubled backslashes collapse, except the two that begin a share's
+  // name ("\\server\share"), which would otherwise become a relative path.
+  return (value.starts_with("\\\\") ? "\\\\" : "") + JoinWithBackslash(segments);
 }
 
 TCOMPILE_INSSEARCH_PARMS TCompileInfo::GetInstallSearchParms() const {
@@ -108,6 +111,18 @@ std::string TCompileInfo::GetUninstallerName() const {
 }
 std::string TCompileInfo::GetUninstallerFolder() const {
   return GetValue(kCompile, kUninstallerFolder);
+}
+TCompileInfo::UninstallerPlace TCompileInfo::GetUninstallerPlace() const {
+  UninstallerPlace place{GetUninstallerName(), GetUninstallerFolder()};
+  if (place.Name.empty()) {
+    place.Name = ReplacePlaceholder(kDefaultUninstallerName, kProductNameMacro, GetProductName());
+    place.NameDefaulted = true;
+  }
+  if (place.Folder.empty()) {
+    place.Folder = std::string(kDefaultUninstallerFolder);
+    place.FolderDefaulted = true;
+  }
+  return place;
 }
 std::string TCompileInfo::GetUninstallerShortcutPlace() const {
   return ReplacePlaceholder(GetValue(kCompile, kUninstallerShortcutPlace), kProductNameMacro,

@@ -43,9 +43,14 @@ void WriteUninstaller(const UninstallerSources& sources, TUnsLib& uns) {
   const TCompileInfo& config = sources.Config;
   if (!config.IsUninstallerEnabled()) return;
 
-  const std::string name = config.GetUninstallerName();
-  const std::string folder = ResolveVirtualFolder(config.GetUninstallerFolder(),
-                                                  sources.Parms.InstallFolder, sources.Environment);
+  // An empty name or folder (a package not made by setup-build) would put
+  // the program at a drive's root as ".exe": the defaults stand in.
+  const TCompileInfo::UninstallerPlace place = config.GetUninstallerPlace();
+  if (place.NameDefaulted) LogAction("the uninstaller has no name in this package: named \"" + place.Name + "\"");
+  if (place.FolderDefaulted)
+    LogAction("the uninstaller has no folder in this package: placed in \"" + place.Folder + "\"");
+  const std::string& name = place.Name;
+  const std::string folder = ResolveVirtualFolder(place.Folder, sources.Parms.InstallFolder, sources.Environment);
   const std::string programPath = JoinPath(folder, name + ".exe");
   const std::string dataPath = JoinPath(folder, name + ".log");
 

@@ -126,7 +126,10 @@ void TfrmStartFolder::BitBtn1Click() {
   if (browser.ShowModal()) SetEditText(Control("Edit1"), browser.Value());
 }
 
+// A name the user cannot change is never refused: with the box read-only
+// and Browse off, a refusal would leave only Cancel.
 bool TfrmStartFolder::CanGoNext() {
+  if (!allowEdit_) return true;
   std::string problem = StartMenuFolderProblem(Wizard().Parms().StartMenuFolder);
   if (problem.empty()) return true;
   ShowWarning(problem);
@@ -237,6 +240,7 @@ void TfrmSelectInsFolder::Timer1Timer() {
 }
 
 bool TfrmSelectInsFolder::CanGoNext() {
+  if (!allowEdit_) return true;  // as on the Start-menu page: only Cancel would be left
   std::string problem = InstallFolderProblem(Wizard().Parms().InstallFolder);
   if (problem.empty()) return true;
   ShowWarning(problem);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ToolsFixture.h"
+#include "config/SettingNames.h"
 #include "text/Encoding.h"
 
 namespace anz::tools::test {
@@ -59,6 +60,17 @@ const ErrorCase kCases[] = {
     {"DestLeadingBackslash", u8"[[files]]\nsource = \"a.txt\"\ndest = '\\\\server\\share'\n",
      {"files[0].dest", "leading backslash"}},
     {"FolderItemClimbs", u8"[[files]]\nfolder = 'x\\..'\n", {"setup.toml:2:", "files[0].folder", "climb out"}},
+    // Defaults the wizard's Next would refuse: with the box read-only the
+    // user could never go on.
+    {"StartMenuDefaultForbidden", u8"[page.start_menu]\nfolder = 'a/b'\neditable = false\n",
+     {"setup.toml:2:", "page.start_menu.folder", "a/b", Utf8(u8"开始菜单文件夹名称不能包含下列字符")}},
+    {"StartMenuDefaultClimbs", u8"[page.start_menu]\nfolder = '公司\\..'\n", {"page.start_menu.folder", Utf8(u8"无效")}},
+    {"StartMenuDefaultFromProductName", u8"[product]\nname = \"A|B\"\n[page.start_menu]\nfolder = '%产品名称%'\n",
+     {"setup.toml:4:", "page.start_menu.folder", "A|B"}},
+    {"InstallFolderDefaultRelative", u8"[page.install_folder]\ndefault = '%产品名称%'\neditable = false\n",
+     {"setup.toml:2:", "page.install_folder.default", Utf8(u8"完整的安装路径")}},
+    {"InstallFolderDefaultForbidden", u8"[page.install_folder]\ndefault = '%PROGRAMFILES%\\a?b'\n",
+     {"page.install_folder.default", "a?b", Utf8(u8"安装路径不能包含")}},
     {"FoldersDestClimbs", u8"[[folders]]\nsource = \".\"\ndest = '..'\n", {"setup.toml:3:", "folders[0].dest", "climb out"}},
 };
 
@@ -91,6 +103,56 @@ TEST(ManifestDestinations, SoundFormsAreBuilt) {
     const std::string text = Utf8(dest);
     fs::path manifest = fixture.WriteManifest("[[files]]\nsource = \"a.txt\"\ndest = '" + text + "'\n");
     EXPECT_EQ(GbkToUtf8(ReadManifest(manifest).Config.FileItems()[0].Folder), text);
+  }
+}
+
+// Defaults Windows takes: a nested Start-menu folder, a network path, the
+// macros for the system's folders.
+TEST(ManifestFolderDefaults, WhatWindowsAcceptsIsBuilt) {
+  ToolsFixture fixture;
+  struct Case {
+    const char8_t* startMenu;
+    const char8_t* installFolder;
+  };
+  const Case cases[] = {
+      {u8"公司\\产品", u8"%PROGRAMFILES%\\%产品名称%"},
+      {u8"%产品名称%", u8"\\\\server\\share\\%产品名称%"},
+      {u8"", u8"%SYSTEMDRIVE%\\Apps"},
+      {u8"产品", u8"D:\\"},
+  };
+  for (const Case& c : cases) {
+    const std::string startMenu = Utf8(c.startMenu), installFolder = Utf8(c.installFolder);
+    fs::path manifest = fixture.WriteManifest(Utf8(u8"[product]\nname = \"演示\"\n[page.start_menu]\nfolder = '") +
+                                              startMenu + "'\neditable = false\n[page.install_folder]\ndefault = '" +
+                                              installFolder + "'\neditable = false\n");
+    BuildPlan plan;
+    EXPECT_NO_THROW(plan = ReadManifest(manifest)) << startMenu << " " << installFolder;
+    EXPECT_EQ(GbkToUtf8(plan.Config.GetValue(setting::kStartMenuPage, setting::kStartMenuFolderName)), startMenu);
+  }
+}
+
+// "[uninstaller] enabled = true" alone: the builder gives the uninstaller
+// the name and folder the examples use, and keeps what the manifest says.
+TEST(BuilderUninstaller, EmptyNameAndFolderAreFilledIn) {
+  ToolsFixture fixture;
+  struct Case {
+    const char8_t* manifest;
+    const char8_t* name;    // the setting as built
+    const char8_t* folder;
+  };
+  const Case cases[] = {
+      {u8"[uninstaller]\nenabled = true\n", u8"卸载 %产品名称%", u8"操作系统\\默认安装文件夹"},
+      {u8"[uninstaller]\nenabled = true\nname = ''\nfolder = ''\n", u8"卸载 %产品名称%", u8"操作系统\\默认安装文件夹"},
+      {u8"[uninstaller]\nenabled = true\nname = 'Remove'\n", u8"Remove", u8"操作系统\\默认安装文件夹"},
+      {u8"[uninstaller]\nenabled = true\nfolder = '程序文件夹\\x'\n", u8"卸载 %产品名称%", u8"程序文件夹\\x"},
+      {u8"[uninstaller]\nenabled = false\n", u8"", u8""},  // no uninstaller: nothing added
+  };
+  for (const Case& c : cases) {
+    BuildPlan plan = ReadManifest(fixture.WriteManifest(Utf8(c.manifest)));
+    EXPECT_EQ(GbkToUtf8(plan.Config.GetValue(setting::kCompile, setting::kUninstallerName)), Utf8(c.name))
+        << Utf8(c.manifest);
+    EXPECT_EQ(GbkToUtf8(plan.Config.GetValue(setting::kCompile, setting::kUninstallerFolder)), Utf8(c.folder))
+        << Utf8(c.manifest);
   }
 }
 

@@ -150,6 +150,9 @@ TEST(Catalogue, DefaultInstallPathExpandsWholeSegmentMacros) {
       {"%SYSTEMDRIVE%\\\\Apps\\\\%产品名称%\\", "C:\\Apps\\产品" + kTrailBackslash},
       {"\\D:\\x%WINDIR%\\%WINDIR%x\\%产品名称%.old", "D:\\x%WINDIR%\\%WINDIR%x\\%产品名称%.old"},
       {"D:\\" + kTrailBackslash + "\\Sub", "D:\\" + kTrailBackslash + "\\Sub"},
+      // a share keeps the backslashes that begin it; a relative path would be left
+      {"\\\\server\\share\\%产品名称%", "\\\\server\\share\\产品" + kTrailBackslash},
+      {"\\\\server\\\\share", "\\\\server\\share"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -198,6 +201,33 @@ TEST(Catalogue, ProductNameMacroRules) {
   for (const Case& c : cases) {
     const TCompileInfo info = WithItems({{"", 0, "产品名称", product}, {c.section, 1, c.key, c.value}});
     EXPECT_EQ((info.*c.get)(), c.expected) << c.value;
+  }
+}
+
+// An enabled uninstaller whose name or folder is empty would be written
+// to a drive's root as ".exe": each empty one takes the default alone.
+TEST(Catalogue, UninstallerPlaceDefaults) {
+  struct Case {
+    std::string name, folder;  // as configured; "-" leaves the item out
+    std::string expectedName, expectedFolder;
+    bool nameDefaulted, folderDefaulted;
+  };
+  const Case cases[] = {
+      {"-", "-", "卸载 演示", "操作系统\\默认安装文件夹", true, true},
+      {"", "", "卸载 演示", "操作系统\\默认安装文件夹", true, true},
+      {"Remove %产品名称%", "", "Remove 演示", "操作系统\\默认安装文件夹", false, true},
+      {"", "程序文件夹\\演示", "卸载 演示", "程序文件夹\\演示", true, false},
+      {"u", "操作系统\\默认安装文件夹\\bin", "u", "操作系统\\默认安装文件夹\\bin", false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<TCOMPILE_INFO_DATA> items{{"", 0, "产品名称", "演示"}, {"Compile", 2, "卸载程序", "启用"}};
+    if (c.name != "-") items.push_back({"Compile", 2, "卸载程序名称", c.name});
+    if (c.folder != "-") items.push_back({"Compile", 2, "卸载程序存放位置", c.folder});
+    const TCompileInfo::UninstallerPlace place = WithItems(items).GetUninstallerPlace();
+    EXPECT_EQ(place.Name, c.expectedName) << c.name;
+    EXPECT_EQ(place.Folder, c.expectedFolder) << c.folder;
+    EXPECT_EQ(place.NameDefaulted, c.nameDefaulted) << c.name;
+    EXPECT_EQ(place.FolderDefaulted, c.folderDefaulted) << c.folder;
   }
 }
 

@@ -436,8 +436,19 @@ TEST(ChoicePages, FolderChecksRefuseWhatWindowsCannotUse) {
       {"演示", true, false},
       {"C:\\Program Files\\演示", false, true},
       {"d:\\", false, true},
+      {"d:", false, true},                           // the drive's root, as a default "d:\" reads
       {"C:演示", false, false},
-      {"\\\\server\\share", false, false},
+      {"\\\\server\\share", true, true},            // a network path; a Start-menu name whose empty names drop out
+      {"\\\\server\\share\\App", true, true},
+      {"\\\\server", true, false},                   // a server without a share is no folder
+      {"\\\\server\\", true, false},
+      {"\\\\\\share", true, false},                  // a share without a server
+      {"\\\\\x81\\\\s", true, true},                // the server's name ends with a GBK trail byte "\"
+      {"\\\\server\\share\\a|b", false, false},
+      {"公司\\产品", true, false},                     // a nested Start-menu folder
+      {"公司\\..\\产品", false, false},               // ".." leaves the Programs folder
+      {"公司\\. .", false, false},                     // dots and blanks: Windows strips them to nothing
+      {"C:\\a\\b", false, true},
       {"C:\\a<b", false, false},
       {"C:\\a|b", false, false},
       {"C:\\a:b", false, false},

@@ -249,6 +249,34 @@ TEST_F(WriteUninstallerRun, WritesProgramShortcutKeyAndDataFile) {
   EXPECT_EQ(ReadCommaList(data.LanguageText), language.Table().Entries());
 }
 
+// A package from elsewhere with an enabled uninstaller whose name or folder
+// is empty: the program goes into the install folder as "卸载 <product>",
+// not to the drive's root as ".exe". Each row empties one setting or both.
+TEST_F(WriteUninstallerRun, AnEmptyNameOrFolderTakesTheDefault) {
+  struct Case {
+    const char* name;
+    const char* folder;
+    std::string expectedProgram;  // below the install folder
+  };
+  const Case cases[] = {
+      {"", "", "\\卸载 Demo.exe"},
+      {"", "操作系统\\默认安装文件夹\\bin", "\\bin\\卸载 Demo.exe"},
+      {"Remove", "", "\\Remove.exe"},
+  };
+  FileLanguageSettings settings("");
+  LanguagePack language(settings);
+  for (const Case& c : cases) {
+    config.SetValue("Compile", "卸载程序名称", c.name);
+    config.SetValue("Compile", "卸载程序存放位置", c.folder);
+    TUnsLib uns;
+    WriteUninstaller({config, parms, image, language, environment, bases}, uns);
+    const std::string program = parms.InstallFolder + c.expectedProgram;
+    EXPECT_TRUE(FileExists(program)) << program;
+    EXPECT_TRUE(FileExists(program.substr(0, program.size() - 4) + ".log")) << program;
+    EXPECT_EQ(QueryValue(HKEY_LOCAL_MACHINE, key.Subkey(), "UninstallString")->Text(), "\"" + program + "\"");
+  }
+}
+
 TEST_F(WriteUninstallerRun, WithoutALanguageTheNameAndTextStayPlain) {
   FileLanguageSettings settings("");
   LanguagePack language(settings);  // no language chosen

@@ -18,10 +18,12 @@
 #include "config/CommaList.h"
 #include "config/SettingNames.h"
 #include "engine/InstallScope.h"
+#include "ui/core/ChoicePages.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
 
 namespace anz::tools {
+namespace s = anz::setting;
 namespace {
 
 const char* TypeName(const toml::node& node) {
@@ -113,6 +115,8 @@ class ManifestReader {
     ReadRegistry();
     ReadShortcuts();
     ReadRawSettings();
+    CheckFolderDefaults();
+    FillUninstallerPlace();
     ReadGuid();
     ReadIcons();
     CheckUserScope();
@@ -771,6 +775,47 @@ class ManifestReader {
       std::uint8_t kind = entry.contains("kind") ? static_cast<std::uint8_t>(Integer(*entry.get("kind"), where + ".kind", 0, 255)) : 0;
       AddSetting(GbkOr(entry, "section", where), kind, GbkOr(entry, "key", where), GbkOr(entry, "value", where));
     }
+  }
+
+  // A default folder that the wizard's Next would refuse: where the box is
+  // read-only the user could never go on, and elsewhere it is a mistake.
+  void CheckFolderDefaults() const {
+    auto node = [&](std::string_view table, const char* key) -> const toml::node* {
+      const toml::table* values = FieldTable(table);
+      return values ? values->get(key) : nullptr;
+    };
+    const TCompileInfo& config = plan_.Config;
+    if (!config.GetValue(s::kStartMenuPage, s::kStartMenuFolderName).empty()) {
+      std::string problem = StartMenuFolderProblem(config.GetStartMenuFolderName());
+      if (!problem.empty())
+        Fail(node("page.start_menu", "folder"), "page.start_menu.folder",
+             "\"" + GbkToUtf8(config.GetStartMenuFolderName()) + "\": " + GbkToUtf8(problem));
+    }
+    if (!config.GetValue(s::kInstallFolderPage, s::kDefaultInstallPath).empty()) {
+      // The macros stand for folders on the system drive.
+      const std::string folder = config.GetDefaultInstallPath([](const std::string& name) {
+        return name == "SYSTEMDRIVE" ? std::string("C:") : "C:\\" + name;
+      });
+      std::string problem = InstallFolderProblem(folder);
+      if (!problem.empty())
+        Fail(node("page.install_folder", "default"), "page.install_folder.default",
+             "\"" + GbkToUtf8(config.GetValue(s::kInstallFolderPage, s::kDefaultInstallPath)) + "\": " +
+                 GbkToUtf8(problem));
+    }
+  }
+
+  // An enabled uninstaller without a name or a folder would be written to
+  // a drive's root as ".exe": give it the name and folder the examples use.
+  void FillUninstallerPlace() {
+    TCompileInfo& config = plan_.Config;
+    if (!config.IsUninstallerEnabled()) return;
+    auto fill = [&](std::string_view key, std::string_view value) {
+      if (!config.GetValue(s::kCompile, key).empty()) return;
+      config.SetValue(s::kCompile, key, value);  // an empty value given
+      if (config.GetValue(s::kCompile, key).empty()) AddSetting(s::kCompile, 2, key, std::string(value));
+    };
+    fill(s::kUninstallerName, s::kDefaultUninstallerName);
+    fill(s::kUninstallerFolder, s::kDefaultUninstallerFolder);
   }
 
   void ReadGuid() {

@@ -109,17 +109,35 @@ std::size_t ForbiddenCharacter(const std::string& text, std::size_t from, std::s
 
 }  // namespace
 
+// A nested Start-menu folder ("公司\产品") is a path below the Programs
+// folder: the backslash separates its names, and each name must be one a
+// folder can have (a name of dots and blanks only is none: Windows strips
+// them, and ".." would leave the Programs folder).
 std::string StartMenuFolderProblem(const std::string& name) {
-  if (ForbiddenCharacter(name, 0, "") != std::string::npos)
-    return "开始菜单文件夹名称不能包含下列字符：\\ / : * ? \" < > |";
-  if (name == "." || name == "..") return "开始菜单文件夹名称无效，请另外输入一个名称。";
+  if (ForbiddenCharacter(name, 0, "\\") != std::string::npos)
+    return "开始菜单文件夹名称不能包含下列字符：/ : * ? \" < > |";
+  TextList names;
+  SplitText(name, "\\", names);
+  for (const std::string& piece : names)
+    if (piece.find_first_not_of(". ") == std::string::npos) return "开始菜单文件夹名称无效，请另外输入一个名称。";
   return std::string();
 }
 
+// A folder on a drive ("C:\...", or "D:" for its root, as the default
+// "D:\" reads once its empty names are dropped) or on a share
+// ("\\server\share\..."). A relative path is refused: it would name a
+// folder below wherever Setup was started from (System32, for an elevated
+// run).
 std::string InstallFolderProblem(const std::string& path) {
-  bool onDrive = path.size() >= 3 && DriveNumber(path[0]) && path[1] == ':' && path[2] == '\\';
+  bool onDrive = path.size() >= 2 && DriveNumber(path[0]) && path[1] == ':' && (path.size() == 2 || path[2] == '\\');
+  std::size_t rest = 3;
+  if (!onDrive && path.starts_with("\\\\")) {
+    std::size_t share = FindText(path, "\\", 2);  // the server's name ends here
+    onDrive = share != std::string::npos && share > 2 && share + 1 < path.size() && path[share + 1] != '\\';
+    rest = 2;
+  }
   if (!onDrive) return "请输入完整的安装路径，例如 C:\\Program Files\\" "产品名称。";
-  if (ForbiddenCharacter(path, 3, "\\") != std::string::npos)
+  if (ForbiddenCharacter(path, rest, "\\") != std::string::npos)
     return "安装路径不能包含下列字符：/ : * ? \" < > |";
   return std::string();
 }
