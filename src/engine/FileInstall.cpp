@@ -215,8 +215,13 @@ void TInstallWizard::CopyFiles(std::unique_ptr<ByteSource>& packageStream) {
       LogAction("file skipped (not for this Windows version): " + item.Path);
       continue;
     }
-    // A skipped file is someone else's: the uninstaller must not delete it.
-    if (ExtractFileItem(item, packageStream)) unsLib_.AddFile(item.Path, item.Flags, 0);
+    // Recorded after the write attempt whatever came of it: a file that was
+    // in use and skipped is still the product's, and the uninstaller removes
+    // it (at the next start when it is in use then), as it removes the Run
+    // value the final pass writes for it.
+    const bool written = ExtractFileItem(item, packageStream);
+    unsLib_.AddFile(item.Path, item.Flags, 0);
+    if (!written) LogAction("recorded for uninstallation all the same: " + item.Path);
   }
 }
 

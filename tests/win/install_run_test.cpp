@@ -504,9 +504,10 @@ TEST_F(InstallRunTest, AnExistingServiceIsUninstalledBeforeCopying) {
   EXPECT_EQ(FileText(Target("svc.exe")), "old");  // no overwrite flag
 }
 
-// The skipped file is not this setup's: recorded, the uninstaller would
-// later delete a file another program owns.
-TEST_F(InstallRunTest, AFileHeldOpenIsSkippedWithOneMessageCountedNotRecordedAndTheNextInstalled) {
+// The skipped file is still the product's: it is recorded with its flags,
+// so that the uninstaller removes it as it removes the Run value written for
+// it. Catches the skipped file left out of the uninstall data.
+TEST_F(InstallRunTest, AFileHeldOpenIsSkippedWithOneMessageCountedRecordedAndTheNextInstalled) {
   File("busy.dll", FileData(300, 1), kFlagOverwrite);
   File("next.dll", FileData(20, 2), kFlagOverwrite);
   ASSERT_TRUE(CreateFolderChain(InstallFolder()));
@@ -524,9 +525,11 @@ TEST_F(InstallRunTest, AFileHeldOpenIsSkippedWithOneMessageCountedNotRecordedAnd
   EXPECT_EQ(FileText(Target("busy.dll")), "in use by another program");
   EXPECT_EQ(FileText(Target("next.dll")), TextOf(FileData(20, 2)));
   EXPECT_EQ(wizard->BytesDone, 1 + 300 + 20);
-  bool recorded = false;
-  for (const TUNS_FILE_DATA& entry : wizard->UnsLib().FileEntries()) recorded |= entry.Path == Target("busy.dll");
-  EXPECT_FALSE(recorded);
+  const TUNS_FILE_DATA* recorded = nullptr;
+  for (const TUNS_FILE_DATA& entry : wizard->UnsLib().FileEntries())
+    if (entry.Path == Target("busy.dll")) recorded = &entry;
+  ASSERT_NE(recorded, nullptr) << "the skipped file is not recorded for uninstallation";
+  EXPECT_EQ(recorded->Flags, kFlagOverwrite);
   EXPECT_TRUE(wizard->InstallCompleted());
   EXPECT_EQ(PendingFilesIn(InstallFolder()), 0);
 }
