@@ -105,11 +105,25 @@ TEST(RunJournal, ADamagedEndKeepsTheWholeRecordsBeforeIt) {
   hugeLength[at + 3] = 0x7F;
   Bytes badKind = whole;
   badKind[at + 8] = 99;
+  // Length and check right, but a byte after the data field: a record of
+  // another layout, never read as this one. The check (FNV-1a of the
+  // payload) is computed here, without the writer.
+  Bytes trailing(whole.begin(), whole.begin() + static_cast<long>(at));
+  {
+    Bytes payload(whole.begin() + static_cast<long>(at) + 8, whole.end());
+    payload.push_back(0);
+    std::uint32_t check = 2166136261u;
+    for (std::uint8_t byte : payload) check = (check ^ byte) * 16777619u;
+    for (std::uint64_t value : {std::uint64_t(payload.size()), std::uint64_t(check)})
+      for (int i = 0; i < 4; ++i) trailing.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    trailing.insert(trailing.end(), payload.begin(), payload.end());
+  }
   const Case cases[] = {{"cut in the record's head", cutInHead},
                         {"cut in the payload", cutInPayload},
                         {"zeroed tail", zeroed},
                         {"huge length", hugeLength},
-                        {"unknown kind", badKind}};
+                        {"unknown kind", badKind},
+                        {"bytes after the data field", trailing}};
   for (const Case& c : cases) {
     Journal journal;
     ASSERT_TRUE(DecodeJournal(c.bytes.data(), c.bytes.size(), journal)) << c.name;

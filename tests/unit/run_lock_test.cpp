@@ -31,6 +31,10 @@ TEST(RunLockName, TableOfProducts) {
       {"without a GUID the product name stands in, its letters as they are", "", "My 软件",
        "Anzhuang.Run.My 软件"},
       {"a GBK trail byte 0x5C is not taken for a backslash", "", "乗x\\y", "Anzhuang.Run.乗x_y"},
+      {"the last lead byte 0xFE: its trail byte 0x5C is not taken for a backslash", "", "\xFE\\x",
+       "Anzhuang.Run.\xFE\\x"},
+      {"the last lead byte 0xFE: its lower-case trail byte is not folded", "a\xFEz", "",
+       "Anzhuang.Run.A\xFEz"},
   };
   for (const LockNameCase& c : cases) {
     EXPECT_EQ(c.expected, RunLockName(c.guid, c.product, RunLockScope::Machine).Name) << c.fault << " (machine)";

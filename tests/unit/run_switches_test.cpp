@@ -42,6 +42,8 @@ TEST(ParseRunSwitches, TableOfCommandLines) {
       {"text after a quoted-whole /D= is part of the folder", "setup.exe \"/D=C:\\Some\" Folder", false, false,
        false, false, false, "C:\\Some Folder", nullptr, {}, 1},
       {"an empty /D= is still given", "setup.exe /D=", false, false, false, false, false, "", nullptr, {}, 1},
+      {"/D=\"\" is an empty folder, not the two quote characters", "setup.exe /S /D=\"\"", false, true, false,
+       false, false, "", nullptr, {}, 2},
       {"/LOG= quoted with blanks", "setup.exe \"/LOG=C:\\my logs\\a.log\" /S", false, true, false, false, false,
        nullptr, "C:\\my logs\\a.log", {}, 2},
       {"/log= in lower case", "setup.exe -log=x.txt", false, false, false, false, false, nullptr, "x.txt", {}, 1},
