@@ -18,6 +18,7 @@
 #include "inspect/PackageFile.h"
 #include "inspect/Signature.h"
 #include "package/format/MediaDigests.h"
+#include "package/format/VolumeName.h"
 
 namespace anz::tools::test {
 namespace {
@@ -124,8 +125,31 @@ TEST_F(SignedMediaFolder, TestNamesTheFileThatDiffersFromItsDigest) {
     std::string expected;    // in the report; empty: the package is sound
     std::string notExpected; // a file that must not be named
   };
+  // A digest for one volume past the last: no chunk uses that volume, so
+  // only the digests ask for it.
+  std::uint32_t last = 0;
+  while (fs::exists(PackageFile(Signed()).VolumePath(last + 1))) ++last;
+  const std::string extraName = VolumeFileName(last + 1);
+  const std::string extraFile = "Data/" + extraName.substr(extraName.find('\\') + 1);
+  auto withExtraDigest = [](const fs::path& f) {
+    ReplaceDigests(f / "Setup.exe", [](const Bytes& data) {
+      MediaDigests digests = MediaDigests::Load(data.data(), data.size());
+      digests.Volumes.push_back(Sha256Digest{});
+      digests.Volumes.back()[0] = 1;  // the digest of no file written here
+      return digests.Save();
+    });
+  };
   const std::vector<Case> cases = {
       {"unchanged", [](const fs::path&) {}, false, "", "FAIL"},
+      {"the digests name a last volume no chunk uses, and it is missing", withExtraDigest, false,
+       "FAIL " + extraName + " is missing", "is damaged"},
+      {"the digests name a last volume no chunk uses, and it is not the one they name",
+       [&extraFile, withExtraDigest](const fs::path& f) {
+         withExtraDigest(f);
+         const std::string bytes = "another volume";
+         WriteWholeFile(f / extraFile, bytes.data(), bytes.size());
+       },
+       false, "FAIL " + extraName + " is damaged", "is missing"},
       {"unchanged, through Setup.exe", [](const fs::path&) {}, true, "", "FAIL"},
       {"a byte of volume 1",
        [](const fs::path& f) { FlipByte(f / "Data/_0001.dat", StoredByteOf(f, 1)); }, false,
