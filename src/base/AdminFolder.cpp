@@ -100,7 +100,7 @@ bool ReadDescriptorFacts(PSECURITY_DESCRIPTOR descriptor, FolderFacts& facts) {
   facts.Entries.clear();
   for (DWORD i = 0; facts.HasAccessList && i < list->AceCount; ++i) {
     void* ace = nullptr;
-    if (!GetAce(list, i, &ace)) continue;
+    if (!GetAce(list, i, &ace)) return false;  // an entry not read could allow anything
     const ACE_HEADER* header = static_cast<const ACE_HEADER*>(ace);
     AccessEntry entry;
     switch (header->AceType) {
@@ -166,7 +166,8 @@ namespace {
 bool MakeCheckedFolder(const std::wstring& path, HANDLE& held, std::string& problem) {
   const std::string shown = WideToGbk(path);
   for (int attempt = 0; attempt < 4; ++attempt) {
-    if (!MakeNewFolder(path.c_str(), true) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    const bool made = MakeNewFolder(path.c_str(), true);
+    if (!made && GetLastError() != ERROR_ALREADY_EXISTS) {
       problem = WithSystemError("the folder " + shown + " cannot be made", GetLastError());
       return false;
     }
@@ -189,6 +190,13 @@ bool MakeCheckedFolder(const std::wstring& path, HANDLE& held, std::string& prob
         return true;
       }
       CloseHandle(handle);
+      // Made just now and still not trusted: this volume (a share, say)
+      // cannot give it the rights; trying again would give the same.
+      if (made) {
+        RemoveDirectoryW(path.c_str());
+        problem = "the folder " + shown + " cannot be made safe here: " + why;
+        return false;
+      }
     }
     const std::wstring aside = path + L"." + GbkToWide(NewGuidName()) + L".untrusted";
     if (!MoveFileExW(path.c_str(), aside.c_str(), 0)) {
@@ -221,7 +229,23 @@ const std::wstring& AdminFolder(std::string& problem) {
     problem = "the Windows folder cannot be found";
     return State().Machine;
   }
-  if (MakeCheckedFolder(path, State().Held, problem)) State().Machine = path + L"\\";
+  if (MakeCheckedFolder(path, State().Held, problem)) {
+    State().Machine = path + L"\\";
+    return State().Machine;
+  }
+  // Anyone may make names in the Windows folder's Temp: one who holds this
+  // name open, or takes it again at once, must not stop every elevated run.
+  // This run then uses a folder of a fresh name; a journal it leaves there
+  // is not found by later runs, which the log says.
+  const std::wstring fresh = path + L"." + GbkToWide(NewGuidName());
+  std::string again;
+  if (!MakeCheckedFolder(fresh, State().Held, again)) {
+    problem += "; " + again;
+    return State().Machine;
+  }
+  State().Note += (State().Note.empty() ? "" : "; ") + problem + ": this run keeps its files in " +
+                  WideToGbk(fresh) + ", where later runs will not look";
+  State().Machine = fresh + L"\\";
   return State().Machine;
 }
 
@@ -248,17 +272,25 @@ std::wstring RealPathOf(const std::wstring& path) {
   return real;
 }
 
+// The root of the volume `path` lies on, with a trailing backslash; empty
+// when the system cannot tell.
+std::wstring VolumeRootOf(const std::wstring& path) {
+  wchar_t volume[MAX_PATH + 1];
+  if (!GetVolumePathNameW(path.c_str(), volume, MAX_PATH + 1)) return std::wstring();
+  std::wstring root = volume;
+  if (!root.empty() && root.back() != L'\\') root += L'\\';
+  return root;
+}
+
 }  // namespace
 
 std::wstring AdminFolderOnVolumeOf(const std::wstring& given, std::string& problem) {
   const std::wstring path = RealPathOf(given);
-  wchar_t volume[MAX_PATH + 1];
-  if (!GetVolumePathNameW(path.c_str(), volume, MAX_PATH + 1)) {
+  const std::wstring root = VolumeRootOf(path);
+  if (root.empty()) {
     problem = WithSystemError("the volume of " + WideToGbk(path) + " cannot be found", GetLastError());
     return std::wstring();
   }
-  std::wstring root = volume;
-  if (root.empty() || root.back() != L'\\') root += L'\\';
   for (const VolumeFolder& known : State().Volumes)
     if (lstrcmpiW(known.Volume.c_str(), root.c_str()) == 0) return known.Folder;
   DWORD flags = 0;
@@ -267,7 +299,9 @@ std::wstring AdminFolderOnVolumeOf(const std::wstring& given, std::string& probl
     problem = "the volume " + WideToGbk(root) + " keeps no rights";
     return std::wstring();
   }
-  const std::wstring folder = root + GbkToWide(kBackupFolderName);
+  const std::wstring& tests = State().ParentForTests;
+  const bool forTests = !tests.empty() && lstrcmpiW(VolumeRootOf(tests).c_str(), root.c_str()) == 0;
+  const std::wstring folder = (forTests ? tests + L"\\" : root) + GbkToWide(kBackupFolderName);
   HANDLE held = INVALID_HANDLE_VALUE;
   if (!MakeCheckedFolder(folder, held, problem)) return std::wstring();
   State().Volumes.push_back({root, folder + L"\\", held});

@@ -59,7 +59,8 @@ bool ReadDescriptorFacts(PSECURITY_DESCRIPTOR descriptor, FolderFacts& facts);
 std::string FolderPathDistrust(const std::wstring& path);
 
 // Windows test programs run side by side in one prefix and would meet in
-// the machine's folder: each puts the folder below a parent of its own.
+// the machine's folder and the volume's: each puts them below a parent of
+// its own (the volume's when the parent lies on that volume).
 void PlaceAdminFolderForTests(const std::wstring& parent);
 
 }  // namespace anz

@@ -7,8 +7,9 @@
 #ifdef _WIN32
 namespace anz {
 
-// True when the process's token is elevated; false before Windows 6 (no
-// such thing) and when it cannot be read.
+// True when the process's token is elevated, or the process runs as SYSTEM
+// (before Windows 6 too, where there is no elevation); false when the token
+// cannot be read.
 bool ProcessIsElevated();
 
 // Creates `path`, which must not exist yet (an existing file, folder or link

@@ -5,6 +5,7 @@
 #include "base/LogLine.h"
 #include "package/TempFileList.h"
 #include "platform/Files.h"
+#include "platform/HeldFolders.h"
 #include "platform/InstallLog.h"
 #include "platform/RunJournalFile.h"
 #include "text/Encoding.h"
@@ -172,9 +173,28 @@ std::string BackupPathFor(const std::string& path, bool beside) {
   return FolderOf(path) + "\\" + name;
 }
 
+// An elevated run holds the folders on the way to the file and to its
+// backup while it moves the one to the other (platform/HeldFolders.h), so
+// that no junction swapped in meanwhile leads the move to another file,
+// which the commit would then delete. A way that has a link already (one
+// the user's own set-up may hold) is the way the run writes the new file
+// through too: the move goes on without holding it, and the log says so.
+void HoldWayTo(HeldFolders& folders, const std::string& path) {
+  if (!KeepsRunFilesForAdministrators()) return;
+  unsigned long error = 0;
+  if (folders.HoldFoldersOf(GbkToWide(path), error)) return;
+  static std::string told;
+  const std::string folder = FolderOf(path);
+  if (folder != told) LogAction(WithSystemError("the way to " + folder + " cannot be held while a file is moved", error));
+  told = folder;
+}
+
 bool MoveAside(const std::string& path, std::string& backup, bool beside, unsigned long& error) {
   backup = BackupPathFor(path, beside);
   Put(JournalKind::FileReplaced, path, 0, RegistryRoot::CurrentUser, backup);
+  HeldFolders toFile, toBackup;
+  HoldWayTo(toFile, path);
+  HoldWayTo(toBackup, backup);
   if (MoveFileExW(GbkToWide(path).c_str(), GbkToWide(backup).c_str(), 0)) return true;
   error = GetLastError();
   JournalDropped(path);

@@ -69,8 +69,11 @@ bool TCustomInstallWizard::RunsAsMediaCopy() {
   const std::string runFiles = RunFilesFolder(problem);
   const std::string folder = FolderOf(Paths().ExePath);
   const std::string name = FileNameOf(folder);
+  // Elevated, the run folder itself must be one only administrators can
+  // change, as every run folder there is made.
   return !runFiles.empty() && name.size() > 4 && name.compare(0, 4, "anz-") == 0 &&
-         SameFolder(FolderOf(folder), runFiles);
+         SameFolder(FolderOf(folder), runFiles) &&
+         (!KeepsRunFilesForAdministrators() || FolderPathDistrust(GbkToWide(folder)).empty());
 }
 
 bool TCustomInstallWizard::ReadMediaFolder() {

@@ -272,7 +272,7 @@ void UndoKilledInstall(const std::string& productGuid) {
   LogAction("an installation of this product did not end: undoing it from " + journal);
   UndoReport report;
   if (RollBackJournal(journal, productGuid, report, LogLine) != RollBackResult::Done)
-    LogAction("the journal is left alone (another product's, unreadable or in use)");
+    LogAction("the journal is not carried out (another product's, unreadable and set aside, or in use)");
 }
 
 int RunRemoval(const Options& run, const std::string& origin) {

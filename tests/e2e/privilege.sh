@@ -125,11 +125,13 @@ run_logged "$prefix" "$WORK/Setup.exe" "$WORK/link-setup.log"
 victim_kept "$prefix" "the administrators' folder a link"
 grep -q "was moved aside to .*untrusted: it is a link or another reparse point" "$WORK/link-setup.log" ||
   fail "the administrators' folder a link: the log does not say it was refused as a link: $(grep -i anzhuang "$WORK/link-setup.log" | head -3)"
-# What follows differs: Windows renames the link itself and makes the
-# folder anew; Wine moves what the link points to instead, and the link
-# left pointing nowhere can then be neither renamed nor removed through
-# Windows' calls, so the run ends there (exit code 2, nothing installed).
-# Either way the planted journal is kept aside, never carried out.
+# Windows renames the link itself and makes the folder anew; Wine moves
+# what the link points to instead, and the link left pointing nowhere can
+# then be neither renamed nor removed through Windows' calls, so the run
+# keeps its files in a folder of a fresh name. Either way it installs, and
+# the planted journal is kept aside, never carried out.
+expect_eq "the administrators' folder a link: exit code" 0 "$rc"
+[ -f "$(installed "$prefix")/hello.txt" ] || fail "the administrators' folder a link: the product was not installed"
 [ -n "$(find "$prefix/drive_c/planter" "$(dirname "$admin")"/Anzhuang.*.untrusted -name "$name" 2>/dev/null)" ] ||
   fail "the administrators' folder a link: the planted journal is gone"
 
