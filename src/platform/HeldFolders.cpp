@@ -3,6 +3,7 @@
 #include <winternl.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "base/PathSteps.h"
 
@@ -45,11 +46,13 @@ using NtCreateFileCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUT
 using NtQueryDirectoryFileCall = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK, PVOID, ULONG,
                                                   FILE_INFORMATION_CLASS, BOOLEAN, PUNICODE_STRING, BOOLEAN);
 using StatusToErrorCall = ULONG(NTAPI*)(NTSTATUS);
+using NtSetInformationFileCall = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
 
 struct NtFileCalls {
   NtCreateFileCall Create = nullptr;
   NtQueryDirectoryFileCall QueryDirectory = nullptr;
   StatusToErrorCall ToError = nullptr;
+  NtSetInformationFileCall SetInformation = nullptr;
 };
 
 template <typename Call>
@@ -61,8 +64,9 @@ bool LoadNtFileCalls(NtFileCalls& nt, unsigned long& error) {
   nt.Create = NtdllCall<NtCreateFileCall>("NtCreateFile");
   nt.QueryDirectory = NtdllCall<NtQueryDirectoryFileCall>("NtQueryDirectoryFile");
   nt.ToError = NtdllCall<StatusToErrorCall>("RtlNtStatusToDosError");
+  nt.SetInformation = NtdllCall<NtSetInformationFileCall>("NtSetInformationFile");
   error = ERROR_PROC_NOT_FOUND;
-  return nt.Create && nt.QueryDirectory && nt.ToError;
+  return nt.Create && nt.QueryDirectory && nt.ToError && nt.SetInformation;
 }
 
 constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034L);  // STATUS_OBJECT_NAME_NOT_FOUND
@@ -212,6 +216,77 @@ unsigned long HeldFolders::OpenFileInside(const std::wstring& name, ACCESS_MASK 
     return Succeeded(status) ? ERROR_CANT_ACCESS_FILE : nt->ToError(status);
   }
   return 0;
+}
+
+namespace {
+
+// The information classes and records of NtSetInformationFile used here,
+// as the system lays them out.
+constexpr FILE_INFORMATION_CLASS kBasicInformation = static_cast<FILE_INFORMATION_CLASS>(4);
+constexpr FILE_INFORMATION_CLASS kRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+constexpr FILE_INFORMATION_CLASS kDispositionInformation = static_cast<FILE_INFORMATION_CLASS>(13);
+struct BasicInformation {
+  LARGE_INTEGER CreationTime, LastAccessTime, LastWriteTime, ChangeTime;  // 0: left as they are
+  ULONG FileAttributes;
+};
+struct RenameHead {
+  BOOLEAN ReplaceIfExists;
+  HANDLE RootDirectory;
+  ULONG FileNameLength;
+};
+
+unsigned long SetInformation(const NtFileCalls& nt, HANDLE file, void* data, ULONG size, FILE_INFORMATION_CLASS what) {
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status = nt.SetInformation(file, &io, data, size, what);
+  return Succeeded(status) ? 0 : nt.ToError(status);
+}
+
+// Takes the read-only mark off, so that the file can be replaced or deleted.
+unsigned long MakePlain(const NtFileCalls& nt, HANDLE file) {
+  BasicInformation basic{};
+  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  return SetInformation(nt, file, &basic, sizeof basic, kBasicInformation);
+}
+
+}  // namespace
+
+unsigned long HeldFolders::MoveFileInto(HeldFolders& from, const std::wstring& fromName, const std::wstring& toName) {
+  unsigned long error = 0;
+  const NtFileCalls* nt = Nt(error);
+  if (!nt || held_.empty()) return nt ? ERROR_INVALID_HANDLE : error;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  error = from.OpenFileInside(fromName, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, file);
+  if (error) return error;
+  // A read-only file of that name (a new copy the run made so) is replaced too.
+  HANDLE target = INVALID_HANDLE_VALUE;
+  if (!OpenFileInside(toName, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      FILE_OPEN, target)) {
+    MakePlain(*nt, target);
+    CloseHandle(target);
+  }
+  std::vector<unsigned char> rename(sizeof(RenameHead) + toName.size() * sizeof(wchar_t) + sizeof(wchar_t), 0);
+  RenameHead head{TRUE, held_.back(), static_cast<ULONG>(toName.size() * sizeof(wchar_t))};
+  std::memcpy(rename.data(), &head, sizeof head);
+  std::memcpy(rename.data() + offsetof(RenameHead, FileNameLength) + sizeof(ULONG), toName.c_str(),
+              toName.size() * sizeof(wchar_t));
+  error = SetInformation(*nt, file, rename.data(), static_cast<ULONG>(rename.size()), kRenameInformation);
+  CloseHandle(file);
+  return error;
+}
+
+unsigned long HeldFolders::DeleteFileInside(const std::wstring& name) {
+  unsigned long error = 0;
+  const NtFileCalls* nt = Nt(error);
+  if (!nt || held_.empty()) return nt ? ERROR_INVALID_HANDLE : error;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  error = OpenFileInside(name, DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         FILE_OPEN, file);
+  if (error) return error;
+  MakePlain(*nt, file);
+  BOOLEAN remove = TRUE;
+  error = SetInformation(*nt, file, &remove, sizeof remove, kDispositionInformation);
+  CloseHandle(file);
+  return error;
 }
 
 }  // namespace anz

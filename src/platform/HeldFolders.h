@@ -38,6 +38,14 @@ class HeldFolders {
   // tells whether the file is new.
   unsigned long OpenFileInside(const std::wstring& name, ACCESS_MASK access, ULONG sharing, ULONG disposition,
                                HANDLE& file, bool* created = nullptr);
+  // Moves the file `fromName` of `from`'s innermost held folder to `toName`
+  // in this one's, replacing a file there (a read-only one too); both are
+  // named inside their held folders, never by a whole path. 0 or the
+  // system's error (ERROR_SHARING_VIOLATION and the like when in use).
+  unsigned long MoveFileInto(HeldFolders& from, const std::wstring& fromName, const std::wstring& toName);
+  // Deletes the file `name` of the innermost held folder (a read-only one
+  // too). 0 or the system's error.
+  unsigned long DeleteFileInside(const std::wstring& name);
   // The last name of the path HoldFoldersOf held the folders of.
   const std::wstring& Name() const { return name_; }
 

@@ -67,36 +67,54 @@ StepOutcome DeleteNewFile(const std::wstring& path, std::uint64_t since) {
 }
 
 // An elevated run moves a backup back, or deletes it, only through held
-// folders (platform/HeldFolders.h): none on the way may be a link, nor be
-// made one while it acts, so that a junction swapped into a folder users
-// may change cannot lead the move or the delete to another file. False,
-// with the system's error, when the way has a link or cannot be held.
-bool HoldWay(HeldFolders& folders, const std::wstring& path) {
-  if (!KeepsRunFilesForAdministrators()) return true;
-  unsigned long error = 0;
-  if (folders.HoldFoldersOf(path, error)) return true;
-  SetLastError(error);
-  return false;
+// folders (platform/HeldFolders.h), naming each file inside the held folder
+// that holds it: none on the way may be a link, nor be made one while it
+// acts, so that a junction swapped into a folder users may change cannot
+// lead the move or the delete to another file. What is in use is left to
+// the next restart only where users cannot change the folder: a move by
+// path at the start of Windows holds nothing.
+bool MayWaitForRestart(const std::wstring& path) {
+  return !KeepsRunFilesForAdministrators() || FolderPathDistrust(GbkToWide(FolderOf(WideToGbk(path)))).empty();
 }
 
-StepOutcome HeldWayFailure() { return IsGone(GetLastError()) ? StepOutcome::Missing : StepOutcome::Failed; }
+StepOutcome OutcomeOf(unsigned long error) {
+  SetLastError(error);
+  if (error == 0) return StepOutcome::Done;
+  return IsGone(error) ? StepOutcome::Missing : StepOutcome::Failed;
+}
 
 StepOutcome DeleteBackup(const std::wstring& backup) {
+  if (!KeepsRunFilesForAdministrators()) return DeleteNow(backup);
   HeldFolders way;
-  if (!HoldWay(way, backup)) return HeldWayFailure();
-  return DeleteNow(backup);
+  unsigned long error = 0;
+  if (!way.HoldFoldersOf(backup, error)) return OutcomeOf(error);
+  error = way.DeleteFileInside(way.Name());
+  if (IsHeld(error) && MayWaitForRestart(backup) && MoveFileExW(backup.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+    return StepOutcome::Scheduled;
+  return OutcomeOf(error);
 }
 
 StepOutcome RestoreFile(const std::wstring& path, const std::wstring& backup) {
-  HeldFolders toBackup, toFile;
-  if (!HoldWay(toBackup, backup)) return HeldWayFailure();
-  if (!HoldWay(toFile, path)) return StepOutcome::Failed;
-  if (GetFileAttributesW(backup.c_str()) == INVALID_FILE_ATTRIBUTES) return StepOutcome::Missing;
-  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only new copy
-  if (MoveFileExW(backup.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return StepOutcome::Done;
-  if (IsHeld(GetLastError()) &&
+  unsigned long error = 0;
+  if (KeepsRunFilesForAdministrators()) {
+    HeldFolders toBackup, toFile;
+    if (!toBackup.HoldFoldersOf(backup, error)) return OutcomeOf(error);
+    if (!toFile.HoldFoldersOf(path, error)) {
+      SetLastError(error);
+      return StepOutcome::Failed;  // the file's folder is gone or leads elsewhere: the backup stays
+    }
+    error = toFile.MoveFileInto(toBackup, toBackup.Name(), toFile.Name());
+  } else {
+    if (GetFileAttributesW(backup.c_str()) == INVALID_FILE_ATTRIBUTES) return StepOutcome::Missing;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only new copy
+    error = MoveFileExW(backup.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : GetLastError();
+  }
+  if (error == 0) return StepOutcome::Done;
+  if (IsGone(error)) return OutcomeOf(error);
+  if (IsHeld(error) && MayWaitForRestart(path) &&
       MoveFileExW(backup.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT))
     return StepOutcome::Scheduled;
+  SetLastError(error);
   return StepOutcome::Failed;
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <sddl.h>
 #include <shellapi.h>
 
 #include "base/AdminFolder.h"
@@ -128,6 +129,19 @@ bool IsReparsePoint(const std::wstring& path) {
 }
 
 }  // namespace
+
+bool MakeFolderEveryoneMayChange(const std::wstring& folder) {
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                            &attributes.lpSecurityDescriptor, nullptr))
+    return false;
+  const bool made = CreateDirectoryW(folder.c_str(), &attributes) != FALSE;
+  LocalFree(attributes.lpSecurityDescriptor);
+  if (!made) return false;
+  // Wine keeps no access lists: the Unix mode is what it reports.
+  const std::string unix = UnixPath(folder);
+  return unix.empty() || RunLinuxProgram({"/bin/chmod", "0777", unix});
+}
 
 ScopedSymbolicLink::ScopedSymbolicLink(const std::wstring& link, const std::wstring& target, bool folder)
     : link_(link), folder_(folder) {

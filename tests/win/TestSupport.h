@@ -61,6 +61,11 @@ std::wstring ShortPath(const std::wstring& path);
 // symbolic link, which Wine shows as a reparse point as Windows shows a
 // junction, but only when it leads to a folder (one to a file looks like
 // the file itself). Made() is false when neither can be made here.
+// Makes a new folder that everyone may change: allowed to everyone in its
+// access list, and, under Wine, which reports rights from the Unix mode,
+// of mode 0777.
+bool MakeFolderEveryoneMayChange(const std::wstring& folder);
+
 class ScopedSymbolicLink {
  public:
   ScopedSymbolicLink(const std::wstring& link, const std::wstring& target, bool folder);

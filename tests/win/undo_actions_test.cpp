@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/AdminFolder.h"
 #include "base/File.h"
 #include "platform/Files.h"
 #include "platform/RunJournalFile.h"
@@ -171,6 +172,29 @@ TEST(UndoActions, AFileInUseComesBackAtTheRestart) {
   CloseHandle(held);
   EXPECT_NE(ScopedPendingRenames::Listed().find("held.bak"), std::string::npos);
   EXPECT_EQ(Text(target), "new copy");
+}
+
+// At the restart nothing is held: an elevated run (every run under Wine)
+// leaves a move there only for a folder users cannot change, or a junction
+// made there in the meantime would lead the old copy anywhere. Fault: a
+// file in use in a folder everyone may change scheduled all the same.
+TEST(UndoActions, AFileInUseInAFolderUsersMayChangeWaitsForNoRestart) {
+  TempFolder dir;
+  ScopedPendingRenames pending;
+  const std::wstring open = GbkToWide(dir.Path() + "\\everyone");
+  ASSERT_TRUE(MakeFolderEveryoneMayChange(open));
+  const std::string folder = WideToGbk(open);
+  ASSERT_NE(FolderPathDistrust(open), "") << "the folder is meant to be one everyone may change";
+  const std::string target = folder + "\\held.dll";
+  ASSERT_TRUE(TryWriteFileBytes(target, "new copy"));
+  ASSERT_TRUE(TryWriteFileBytes(folder + "\\~held.bak", "old copy"));
+  HANDLE held = CreateFileW(GbkToWide(target).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  WinUndoActions actions;
+  EXPECT_EQ(actions.Apply(Step(UndoKind::RestoreFile, target, folder + "\\~held.bak")), StepOutcome::Failed);
+  CloseHandle(held);
+  EXPECT_EQ(ScopedPendingRenames::Listed().find("held.bak"), std::string::npos);
+  EXPECT_EQ(Text(folder + "\\~held.bak"), "old copy") << "the backup must stay for another try";
 }
 
 }  // namespace
