@@ -62,11 +62,18 @@ run_logged() {  # prefix program log
   WINEPREFIX=$1 /usr/lib/wine/wineserver64 -w >/dev/null 2>&1 || true
 }
 installed() { echo "$1/drive_c/$E2E_PROGRAM_FILES/Silent Demo"; }
+# A fresh prefix with a file of the machine's for a planted journal to
+# delete, and no administrators' folder yet: sets prefix and admin.
+victim_prefix() {  # name
+  prefix=$WORK/$1
+  fresh_prefix "$BIN/../wine/win7" "$prefix"
+  echo victim >"$prefix/drive_c/victim.txt"
+  admin=$(prefix_admin_folder "$prefix")
+  rm -rf "$admin"
+}
 
 # ---- 1. in the user's temporary folder: setup, then uninstaller -----------
-prefix=$WORK/temp
-fresh_prefix "$BIN/../wine/win7" "$prefix"
-echo victim >"$prefix/drive_c/victim.txt"
+victim_prefix temp
 plant_journal "$(prefix_temp "$prefix")/$name"
 run_logged "$prefix" "$WORK/Setup.exe" "$WORK/temp-setup.log"
 expect_eq "planted in TEMP, setup: exit code" 0 "$rc"
@@ -93,11 +100,7 @@ if [ -n "$uninstaller" ]; then
 fi
 
 # ---- 2. the administrators' folder made beforehand by a user --------------
-prefix=$WORK/admin
-fresh_prefix "$BIN/../wine/win7" "$prefix"
-echo victim >"$prefix/drive_c/victim.txt"
-admin=$(prefix_admin_folder "$prefix")
-rm -rf "$admin"
+victim_prefix admin
 mkdir -p "$admin" && chmod 0777 "$admin"
 plant_journal "$admin/$name"
 run_logged "$prefix" "$WORK/Setup.exe" "$WORK/admin-setup.log"
@@ -113,11 +116,7 @@ aside=$(find "$(dirname "$admin")" -maxdepth 1 -name 'Anzhuang.*.untrusted' | se
 # ---- 2b. the administrators' folder a link a user made -------------------
 # (to a folder only its owner may change, as a real one would be: Wine
 # reports the target's rights for the link)
-prefix=$WORK/link
-fresh_prefix "$BIN/../wine/win7" "$prefix"
-echo victim >"$prefix/drive_c/victim.txt"
-admin=$(prefix_admin_folder "$prefix")
-rm -rf "$admin"
+victim_prefix link
 mkdir -p "$prefix/drive_c/planter" && chmod 0700 "$prefix/drive_c/planter"
 plant_journal "$prefix/drive_c/planter/$name"
 ln -s "$prefix/drive_c/planter" "$admin"
@@ -136,10 +135,7 @@ expect_eq "the administrators' folder a link: exit code" 0 "$rc"
   fail "the administrators' folder a link: the planted journal is gone"
 
 # ---- 3. a damaged journal under the product's name ------------------------
-prefix=$WORK/damaged
-fresh_prefix "$BIN/../wine/win7" "$prefix"
-admin=$(prefix_admin_folder "$prefix")
-rm -rf "$admin"
+victim_prefix damaged
 plant_journal "$WORK/damaged.jnl" damaged
 # The folder as a run makes it, with the journal inside.
 run_logged "$prefix" "$WORK/Setup.exe" "$WORK/first.log"
