@@ -14,7 +14,9 @@ rm -rf "$WORK" && mkdir -p "$WORK/src"
 src=$WORK/src
 cp "$BIN/anz_marker.exe" "$src/app.exe"
 cp "$BIN/anz_marker.exe" "$src/readme.exe"
-cp "$BIN/anz_marker.exe" "$src/slow-runtime.exe"
+# Without a console: a console program's window (Wine puts it at the
+# screen's top left) would lie over the wizard and its photographs.
+cp "$BIN/anz_marker_gui.exe" "$src/slow-runtime.exe"
 head -c 300000 /dev/urandom >"$src/big.bin"
 printf '<html><head><title>x</title></head><body><h1>许可协议</h1><p>第一条：可以自由使用。</p></body></html>' |
   iconv -f UTF-8 -t GBK >"$src/license.htm"
@@ -157,6 +159,10 @@ done
 expect_eq "progress page shown" 1 "$(field "$dump.progress" ProgressBar1 3)"
 drive "$prefix" wait "$PRODUCT" 1 && fail "a close request during the run asked a question"
 photo wizard-progress
+# The title area is painted: the face colour with black text on it, not a
+# black area (the mean brightness, in percent).
+title_area=$(convert "$SHOTS/wizard-progress.png" -crop 300x70+0+0 -colorspace Gray -format "%[fx:round(100*mean)]" info:)
+[ "${title_area:-0}" -ge 60 ] || fail "progress: the title area is dark (brightness ${title_area:-none})"
 
 # The finish page.
 for _ in $(seq 60); do
