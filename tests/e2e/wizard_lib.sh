@@ -25,8 +25,11 @@ field() {  # dump-file control field
 }
 photo_window() {  # title name: one window into the screenshots
   local id
-  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-  [ -n "$id" ] && import -window "$id" "$SHOTS/$2.png" 2>/dev/null
+  # No such window yet (a busy machine) is no error here: the photograph
+  # is missing, and the check that reads it says so.
+  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+  rm -f "$SHOTS/$2.png"
+  if [ -n "$id" ]; then import -window "$id" "$SHOTS/$2.png" 2>/dev/null || true; fi
 }
 photo() { photo_window "$TITLE" "$1"; }  # name: the wizard window
 # A window that has just appeared may not have painted yet on a busy
@@ -34,9 +37,11 @@ photo() { photo_window "$TITLE" "$1"; }  # name: the wizard window
 # not black, for at most 10 s. A wrong colour still fails the check after.
 photo_painted() {  # name x y
   local _
+  local colour
   for _ in $(seq 20); do
     photo "$1"
-    [ "$(pixel "$1" "$2" "$3")" != "0,0,0" ] && return
+    colour=$(pixel "$1" "$2" "$3")
+    [ -n "$colour" ] && [ "$colour" != "0,0,0" ] && return
     sleep 0.5
   done
 }
