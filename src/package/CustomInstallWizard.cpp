@@ -322,7 +322,13 @@ void TCustomInstallWizard::StartDecodeAhead(const ByteSource& source, const std:
     if (!range.Empty()) plan.push_back({chunks_[*range.Begin].Offset, chunks_[*range.Begin].Length});
   }
   auto ahead = std::make_unique<DecodeAhead>(source, mode, unpack, codecLibraryPath_, std::move(plan), workers);
+  ahead->SetMessagePump(messagePump_);
   if (ahead->Running()) decodeAhead_ = std::move(ahead);
+}
+
+void TCustomInstallWizard::SetMessagePump(DecodeAhead::MessagePump pump) {
+  messagePump_ = pump;
+  if (decodeAhead_) decodeAhead_->SetMessagePump(pump);
 }
 
 void TCustomInstallWizard::StopDecodeAhead() {

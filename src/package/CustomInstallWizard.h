@@ -118,6 +118,9 @@ class TCustomInstallWizard {
   // Worker threads StartDecodeAhead starts: by default
   // DecodeAhead::WorkersForThisMachine; 0 decodes everything inline.
   void SetDecodeWorkers(int workers) { decodeWorkers_ = workers; }
+  // Dispatches the window's messages while the writer waits for a block
+  // being decoded; null (the default) for a run without windows.
+  void SetMessagePump(DecodeAhead::MessagePump pump);
   // Blocks CopyInstallChunk took decoded ahead so far.
   std::uint64_t BlocksDecodedAhead() const;
   // Creates `path` anew and fills it from every chunk of the item.
@@ -203,6 +206,7 @@ class TCustomInstallWizard {
   // Last, so that its workers stop before the libraries they call are unloaded.
   std::unique_ptr<DecodeAhead> decodeAhead_;
   int decodeWorkers_ = -1;
+  DecodeAhead::MessagePump messagePump_ = nullptr;
   std::uint64_t blocksDecodedAhead_ = 0;  // by the DecodeAheads stopped so far
 };
 

@@ -12,10 +12,15 @@
 namespace anz {
 namespace {
 
-// Input bytes read ahead, beyond the block being written: a few of the
-// builder's blocks, whatever their size. A single larger block is still
-// read, alone.
-constexpr std::uint64_t kQueuedBytesLimit = std::uint64_t(32) << 20;
+// What the queued blocks may hold together, input and output, the block
+// being written among them: whatever the number of processors, the
+// look-ahead adds no more than this to the process (a single larger block
+// is still read, alone). With the builder's blocks of 1 MiB this is six to
+// eight blocks decoding at once.
+constexpr std::uint64_t kHeldBytesLimit = std::uint64_t(10) << 20;
+
+// The destructor waits for all workers in one call.
+constexpr unsigned kMostWorkers = MAXIMUM_WAIT_OBJECTS;
 
 // Room for the system loader, which unpack.dll calls for every block.
 // (The decoded-size bound of a block handed to a worker is
@@ -39,13 +44,25 @@ class Locked {
 
 }  // namespace
 
-// The window thread has about as much to do (reading, writing, creating
-// files) as the decoding: one worker per other processor.
+int DecodeAhead::WorkersFor(unsigned processors) {
+  const unsigned others = processors > 1 ? processors - 1 : 0;
+  return static_cast<int>(std::min(others, kMostWorkers));
+}
+
+// The processors this process may run on (a job or `start /affinity` may
+// allow fewer than the machine has), else all the system reports.
 int DecodeAhead::WorkersForThisMachine() {
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  const DWORD others = info.dwNumberOfProcessors > 1 ? info.dwNumberOfProcessors - 1 : 0;
-  return static_cast<int>(others < 4 ? others : 4);
+  DWORD_PTR allowed = 0;
+  DWORD_PTR system = 0;
+  unsigned processors = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &allowed, &system))
+    for (; allowed; allowed &= allowed - 1) ++processors;
+  if (processors == 0) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    processors = info.dwNumberOfProcessors;
+  }
+  return WorkersFor(processors);
 }
 
 DecodeAhead::DecodeAhead(const ByteSource& source, std::uint8_t mode, UnMxZipBuffProc unpack,
@@ -153,17 +170,25 @@ void DecodeAhead::Work() {
   LeaveCriticalSection(&lock_);
 }
 
-// Raises nothing: the result, good or bad, stays in the slot.
 // The mode-2 header's DecodedSize: 8 bytes at offset 6 (the decoder's
-// own header parser would bring the LZMA decoder into the program). A
-// header too short is the decoder's to report.
-bool DecodeAhead::DeclaresLargeOutput(const std::vector<std::uint8_t>& block) const {
-  if (mode_ != static_cast<std::uint8_t>(CompressMode::Unpack) || block.size() < LzmaBlockHeader::kSize) return false;
+// own header parser would bring the LZMA decoder into the program).
+std::uint64_t DecodeAhead::DeclaredOutput(const std::uint8_t (&header)[LzmaBlockHeader::kSize]) {
   std::uint64_t declared = 0;
-  for (int i = 13; i >= 6; --i) declared = declared << 8 | block[i];
-  return declared > largeBlock_;
+  for (int i = 13; i >= 6; --i) declared = declared << 8 | header[i];
+  return declared;
 }
 
+// A worker's output room in mode 1: eight times the input, at least
+// kLeastRoom, at most the large-block bound; and once a block has come out,
+// little more than the largest so far, as the builder cuts the blocks of
+// all files alike (a larger one goes to the writer, which streams it).
+std::size_t DecodeAhead::RoomFor(std::size_t inputSize) const {
+  std::size_t room = std::max(inputSize * 8, kLeastRoom);
+  if (largestDecoded_ > 0) room = std::min(room, std::max(largestDecoded_ + 1, kLeastRoom));
+  return std::min(room, largeBlock_ + 1);
+}
+
+// Raises nothing: the result, good or bad, stays in the slot.
 void DecodeAhead::Decode(Slot& slot, std::size_t maxOutput) {
   const std::uint8_t* input = slot.input.data();
   const std::size_t size = slot.input.size();
@@ -209,20 +234,34 @@ bool DecodeAhead::ReadNextBlock(Slot& slot) {
     }
     const std::uint32_t blockSize = std::uint32_t(prefix[0]) | std::uint32_t(prefix[1]) << 8 |
                                     std::uint32_t(prefix[2]) << 16 | std::uint32_t(prefix[3]) << 24;
-    if (queued_ > 0 && bytesQueued_ + blockSize > kQueuedBytesLimit) return false;
     // A large block is the writer's, from its own read on, as it decodes
     // one without looking ahead.
     if (blockSize > largeBlock_ || !source_.Contains(readAt_ + 4, blockSize)) {
       stalled_ = true;
       return false;
     }
+    // A mode-2 header too short is the decoder's to report.
+    std::uint64_t declared = 0;
+    if (mode_ == static_cast<std::uint8_t>(CompressMode::Unpack) && blockSize >= LzmaBlockHeader::kSize) {
+      std::uint8_t header[LzmaBlockHeader::kSize];
+      if (!window_.TryReadAt(readAt_ + 4, header, sizeof header)) {
+        stalled_ = true;
+        return false;
+      }
+      declared = DeclaredOutput(header);
+    }
+    const bool small = blockSize < smallBlock_ || declared > largeBlock_;
+    std::uint64_t held = blockSize;
+    if (!small) held += mode_ == static_cast<std::uint8_t>(CompressMode::Zlib) ? RoomFor(blockSize) : declared;
+    if (queued_ > 0 && bytesHeld_ + held > kHeldBytesLimit) return false;
     slot.input.resize(blockSize);
     if (!window_.TryReadAt(readAt_ + 4, slot.input.data(), blockSize)) {
       stalled_ = true;
       return false;
     }
     slot.chunk = readChunk_;
-    slot.small = blockSize < smallBlock_ || DeclaresLargeOutput(slot.input);
+    slot.small = small;
+    slot.held = held;
     slot.large = false;
     readAt_ += 4 + std::uint64_t(blockSize);
     slot.last = readAt_ >= end;
@@ -230,7 +269,7 @@ bool DecodeAhead::ReadNextBlock(Slot& slot) {
       ++readChunk_;
       readStarted_ = false;
     }
-    bytesQueued_ += blockSize;
+    bytesHeld_ += held;
     return true;
   }
   return false;
@@ -244,7 +283,7 @@ void DecodeAhead::FillSlots() {
     // reported like any other failure: a worker never allocates. A block
     // that inflates past its room goes to the writer, which streams it.
     if (!slot.small && mode_ == static_cast<std::uint8_t>(CompressMode::Zlib)) {
-      const std::size_t room = std::min(largeBlock_ + 1, std::max(slot.input.size() * 8, kLeastRoom));
+      const std::size_t room = static_cast<std::size_t>(slot.held) - slot.input.size();
       if (slot.decoded.size() < room) slot.decoded.resize(room);
     }
     Locked locked(lock_);
@@ -295,7 +334,15 @@ void DecodeAhead::WaitUntilDecoded(Slot& slot) {
       DecodeTaken(*other);
       continue;
     }
-    if (WaitForSingleObject(decoded_, INFINITE) != WAIT_OBJECT_0) Sleep(1);
+    if (!pump_) {
+      if (WaitForSingleObject(decoded_, INFINITE) != WAIT_OBJECT_0) Sleep(1);
+      continue;
+    }
+    const DWORD woken = MsgWaitForMultipleObjects(1, &decoded_, FALSE, INFINITE, QS_ALLINPUT);
+    if (woken == WAIT_OBJECT_0 + 1)
+      pump_();
+    else if (woken != WAIT_OBJECT_0)
+      Sleep(1);
   }
 }
 
@@ -310,10 +357,15 @@ void DecodeAhead::Discard(Slot& slot) {
   Release(slot);
 }
 
+// A slot's buffers are kept for its next block only when small: the slots
+// together hold no more than the queued blocks need.
 void DecodeAhead::Release(Slot& slot) {
   if (slot.heapOutput) HeapFree(GetProcessHeap(), 0, slot.heapOutput);
   slot.heapOutput = nullptr;
-  bytesQueued_ -= slot.input.size();
+  bytesHeld_ -= slot.held;
+  slot.held = 0;
+  if (slot.input.capacity() > kLeastRoom) std::vector<std::uint8_t>().swap(slot.input);
+  if (slot.decoded.capacity() > kLeastRoom) std::vector<std::uint8_t>().swap(slot.decoded);
   Locked locked(lock_);
   slot.state = State::Free;
   head_ = (head_ + 1) % slots_.size();
@@ -359,8 +411,9 @@ bool DecodeAhead::Take(const ChunkSpan& chunk, const BlockSink& sink, std::uint6
     Slot& slot = Head();
     WaitUntilDecoded(slot);
     if (slot.large) {
-      // Inflated past the look-ahead's bound: the writer streams it.
-      InflateToSink(slot.input.data(), slot.input.size(), kMaxDecodedBlock, sink);
+      // Inflated past its room: the writer streams it.
+      const std::size_t size = InflateToSink(slot.input.data(), slot.input.size(), kMaxDecodedBlock, sink);
+      largestDecoded_ = std::max(largestDecoded_, size);
       ++blocksTaken_;
       const bool last = slot.last;
       Release(slot);
@@ -371,10 +424,12 @@ bool DecodeAhead::Take(const ChunkSpan& chunk, const BlockSink& sink, std::uint6
                             ? slot.inflateError != nullptr
                             : slot.unpackStatus != helper::kOk || !slot.heapOutput;
     if (failed) RaiseFailure(slot);
-    if (slot.heapOutput)
+    if (slot.heapOutput) {
       sink(slot.heapOutput, slot.heapSize);
-    else
+    } else {
       sink(slot.decoded.data(), slot.decodedSize);
+      largestDecoded_ = std::max(largestDecoded_, slot.decodedSize);
+    }
     ++blocksTaken_;
     const bool last = slot.last;
     Release(slot);

@@ -22,6 +22,7 @@
 #include "base/ByteSource.h"
 #include "base/ReadWindow.h"
 #include "base/HelperApi.h"
+#include "package/format/LzmaBlockCore.h"
 
 namespace anz {
 
@@ -74,10 +75,19 @@ class DecodeAhead {
   // Blocks that came decoded from the workers so far.
   std::uint64_t BlocksTaken() const { return blocksTaken_; }
 
-  // Workers for this machine: one per processor besides the writer's, at
-  // most four; 0 on one processor, where a second thread would only take
-  // turns with the writer.
+  // Called whenever a message arrives while the writer waits for a worker:
+  // on a window's thread it dispatches them, so that windows stay painted
+  // and answer while a block decodes. Without one the writer waits blind.
+  using MessagePump = void (*)();
+  void SetMessagePump(MessagePump pump) { pump_ = pump; }
+
+  // Workers for this machine: one per processor this process may run on
+  // besides the writer's (which decodes too); 0 on one processor, where a
+  // second thread would only take turns with the writer. How many decode at
+  // once is bounded by the bytes the slots may hold, not by this.
   static int WorkersForThisMachine();
+  // The same for `processors` processors.
+  static int WorkersFor(unsigned processors);
 
  private:
   enum class State { Free, Ready, Busy, Done };
@@ -88,6 +98,7 @@ class DecodeAhead {
     bool small = false;     // left to the writer
     bool large = false;     // mode 1: inflated past the bound, left to the writer
     std::vector<std::uint8_t> input;
+    std::uint64_t held = 0;  // its input and output bytes, counted in bytesHeld_
     // The result: the bytes (from unpack.dll's heap in mode 2, `decoded` in
     // mode 1), or a failure.
     std::vector<std::uint8_t> decoded;  // its first decodedSize bytes
@@ -104,7 +115,8 @@ class DecodeAhead {
   void DecodeTaken(Slot& slot);
   // Mode 1 inflates at most `maxOutput` bytes; more marks the block large.
   void Decode(Slot& slot, std::size_t maxOutput);
-  bool DeclaresLargeOutput(const std::vector<std::uint8_t>& block) const;
+  static std::uint64_t DeclaredOutput(const std::uint8_t (&header)[LzmaBlockHeader::kSize]);
+  std::size_t RoomFor(std::size_t inputSize) const;
   void FillSlots();
   bool ReadNextBlock(Slot& slot);
   bool FindInPlan(const ChunkSpan& chunk, std::size_t& position) const;
@@ -128,7 +140,8 @@ class DecodeAhead {
   std::vector<Slot> slots_;
   std::size_t head_ = 0;
   std::size_t queued_ = 0;
-  std::uint64_t bytesQueued_ = 0;  // input bytes in the queued slots
+  std::uint64_t bytesHeld_ = 0;  // input and output bytes of the queued slots
+  std::size_t largestDecoded_ = 0;  // mode 1: the most one block has decoded to so far
 
   // Where the look-ahead reads next; `stalled` when it met what it leaves
   // to the writer there.
@@ -147,6 +160,7 @@ class DecodeAhead {
   HANDLE work_ = nullptr;     // semaphore: wakes a sleeping worker
   HANDLE decoded_ = nullptr;  // auto-reset event: a slot became Done while the writer waited
   bool writerWaits_ = false;
+  MessagePump pump_ = nullptr;
   int sleeping_ = 0;  // workers waiting for work and not yet woken
   bool stop_ = false;
 };

@@ -59,9 +59,13 @@ void TfrmStartIns::EnterPage() {
   TInstallWizard& wizard = Wizard();
   wizard.SetInstallProgressHandler(
       [this](const std::string& name, std::int64_t done, std::int64_t total) { InstallProgress(name, done, total); });
+  wizard.SetMessagePump(&ProcessPendingMessages);
   struct DetachHandler {
     TInstallWizard& Wizard;
-    ~DetachHandler() { Wizard.SetInstallProgressHandler(nullptr); }
+    ~DetachHandler() {
+      Wizard.SetInstallProgressHandler(nullptr);
+      Wizard.SetMessagePump(nullptr);
+    }
   } detach{wizard};
   wizard.RunInstall();
 }

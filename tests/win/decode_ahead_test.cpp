@@ -189,6 +189,29 @@ TEST_F(DecodeAheadTest, LargeBlocksAreTheWritersAndComeOutWhole) {
   }
 }
 
+// Mode 1's room follows the largest block decoded so far: a block that
+// decodes to more than any before it (a file's short last block, then a
+// whole one) must still come out whole, from the writer (which streams it
+// in pieces).
+TEST_F(DecodeAheadTest, AZlibBlockLargerThanAnyBeforeComesOutWhole) {
+  auto joined = [](const std::vector<Bytes>& blocks) {
+    Bytes all;
+    for (const Bytes& block : blocks) all.insert(all.end(), block.begin(), block.end());
+    return all;
+  };
+  Container c;
+  c.AddChunk(CompressMode::Zlib, {NoiseData(300000, 1)});
+  c.AddChunk(CompressMode::Zlib, {NoiseData(700000, 2), NoiseData(300000, 3)});
+  c.AddChunk(CompressMode::Zlib, {NoiseData(900000, 4)});
+  MemorySource source(c.bytes);
+  auto ahead = Start(source, CompressMode::Zlib, c, 2, 0);
+  for (std::size_t i = 0; i < c.chunks.size(); ++i) {
+    const Taken taken = TakeChunk(*ahead, c.chunks[i]);
+    EXPECT_TRUE(taken.whole) << "chunk " << i;
+    EXPECT_TRUE(joined(taken.blocks) == joined(c.decoded[i])) << "chunk " << i;
+  }
+}
+
 // The writer skips files (present, busy): their chunks, decoded or not,
 // must not come out in place of the next one asked for.
 TEST_F(DecodeAheadTest, ChunksTheWriterPassesOverAreDropped) {
@@ -288,6 +311,138 @@ TEST_F(DecodeAheadTest, AChunkOffThePlanLeavesTheRestToTheWriter) {
   taken = TakeChunk(*ahead, c.chunks[4]);
   EXPECT_FALSE(taken.whole);
   EXPECT_TRUE(taken.blocks.empty());
+}
+
+// A worker count capped below the machine's processors (it was four) or
+// one that leaves the writer without a processor of its own.
+TEST(DecodeAheadStart, OneWorkerPerProcessorBesidesTheWriters) {
+  const struct {
+    unsigned processors;
+    int workers;
+  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {8, 7}, {15, 14}, {64, 63}, {65, 64}, {200, 64}};
+  for (const auto& test : cases)
+    EXPECT_EQ(DecodeAhead::WorkersFor(test.processors), test.workers) << test.processors << " processors";
+  EXPECT_GE(DecodeAhead::WorkersForThisMachine(), 0);
+}
+
+// The real decoder, seen from the workers: how many decode at once, and,
+// for the message test, a block held back until the writer's thread
+// dispatches a message.
+UnMxZipBuffProc g_unpack = nullptr;
+LONG g_decoding = 0;
+LONG g_mostDecoding = 0;
+HANDLE g_release = nullptr;  // set: the held block may decode
+DWORD g_writer = 0;          // the writer's thread, which is never held
+DWORD g_heldOn = 0;          // the worker that decoded the held block
+HANDLE g_workerStarted = nullptr;
+
+int ANZ_STDCALL CountingUnpack(const std::uint8_t* input, std::uint32_t length, std::uint8_t** output,
+                               std::uint32_t* outputLength, const char* codec) {
+  const LONG now = InterlockedIncrement(&g_decoding);
+  for (LONG most = g_mostDecoding; now > most; most = g_mostDecoding)
+    InterlockedCompareExchange(&g_mostDecoding, now, most);
+  Sleep(30);
+  const int status = g_unpack(input, length, output, outputLength, codec);
+  InterlockedDecrement(&g_decoding);
+  return status;
+}
+
+int ANZ_STDCALL HeldUnpack(const std::uint8_t* input, std::uint32_t length, std::uint8_t** output,
+                           std::uint32_t* outputLength, const char* codec) {
+  if (GetCurrentThreadId() == g_writer) {
+    WaitForSingleObject(g_workerStarted, 2000);  // the small block: a worker takes the other meanwhile
+  } else {  // held until the writer dispatches its message
+    g_heldOn = GetCurrentThreadId();
+    SetEvent(g_workerStarted);
+    WaitForSingleObject(g_release, 5000);
+  }
+  return g_unpack(input, length, output, outputLength, codec);
+}
+
+HANDLE g_pumpRelease = nullptr;
+int g_pumped = 0;
+void ReleaseOnMessage() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    if (msg.message == WM_APP) {
+      ++g_pumped;
+      SetEvent(g_pumpRelease);
+    }
+}
+
+// With a worker per processor, what the slots hold stays bounded: blocks
+// of 512 KiB that do not compress, many more than fit in the bound, on more workers than
+// the bound has room for. Catches a look-ahead whose memory grows with the
+// processors (or that decodes one block at a time).
+TEST_F(DecodeAheadTest, BlocksDecodingAtOnceAreBoundedByTheBytesTheSlotsHold) {
+  g_unpack = zip_.UnpackProc(codec_);
+  ASSERT_NE(g_unpack, nullptr);
+  const Bytes block = NoiseData(std::size_t(512) << 10, 3);  // held: about 1 MiB, in and out
+  const Bytes encoded = EncodeBlock(CompressMode::Unpack, block.data(), block.size());
+  Container c;
+  for (int i = 0; i < 24; ++i) {
+    ChunkSpan span{static_cast<std::uint32_t>(c.bytes.size()), 0};
+    AppendFramedBlock(c.bytes, encoded);
+    span.Length = static_cast<std::uint32_t>(c.bytes.size()) - span.Offset;
+    c.chunks.push_back(span);
+  }
+  MemorySource source(c.bytes);
+  g_decoding = g_mostDecoding = 0;
+  DecodeAhead ahead(source, static_cast<std::uint8_t>(CompressMode::Unpack), &CountingUnpack, codec_, c.chunks, 20);
+  ASSERT_TRUE(ahead.Running());
+  for (const ChunkSpan& chunk : c.chunks) {
+    const Taken taken = TakeChunk(ahead, chunk);
+    ASSERT_TRUE(taken.whole);
+    ASSERT_EQ(taken.blocks, std::vector<Bytes>{block});
+  }
+  // Ten MiB hold the block being written and at most nine more.
+  EXPECT_LE(g_mostDecoding, 10);
+  EXPECT_GE(g_mostDecoding, 3);
+}
+
+// While a worker decodes the block the writer waits for, a message sent to
+// the writer's thread (a window's paint, a click) is dispatched; here the
+// block decodes only once it is. Without the pump the writer waits blind
+// and the block is let go by its time-out only.
+TEST_F(DecodeAheadTest, TheWriterDispatchesMessagesWhileItWaitsForAWorker) {
+  g_unpack = zip_.UnpackProc(codec_);
+  ASSERT_NE(g_unpack, nullptr);
+  g_release = g_pumpRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(g_release, nullptr);
+  g_writer = GetCurrentThreadId();
+  Container c;
+  // A small block, the writer's, then one a worker takes.
+  c.AddChunk(CompressMode::Unpack, {BlockData(3000, 8), NoiseData(200000, 9)});
+  g_workerStarted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(g_workerStarted, nullptr);
+  MemorySource source(c.bytes);
+  bool pumpedInTime = false;
+  for (int attempt = 0; attempt < 5 && !pumpedInTime; ++attempt) {
+    ResetEvent(g_release);
+    ResetEvent(g_workerStarted);
+    g_pumped = 0;
+    g_heldOn = 0;
+    DecodeAhead ahead(source, static_cast<std::uint8_t>(CompressMode::Unpack), &HeldUnpack, codec_, c.chunks, 1);
+    ahead.SetMessagePump(&ReleaseOnMessage);
+    ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0));
+    const DWORD started = GetTickCount();
+    const Taken taken = TakeChunk(ahead, c.chunks[0]);
+    ASSERT_TRUE(taken.whole);
+    ASSERT_EQ(taken.blocks, c.decoded[0]);
+    const DWORD took = GetTickCount() - started;
+    const int pumped = g_pumped;
+    ReleaseOnMessage();  // a message left over when the writer decoded the block itself
+    // Only a block a worker took makes the writer wait.
+    if (g_heldOn != 0) {
+      EXPECT_LT(took, 4000u) << "the block waited for its time-out";
+      EXPECT_EQ(pumped, 1);
+      pumpedInTime = true;
+    }
+  }
+  EXPECT_TRUE(pumpedInTime) << "the worker never took the block";
+  CloseHandle(g_release);
+  CloseHandle(g_workerStarted);
+  g_release = g_pumpRelease = g_workerStarted = nullptr;
 }
 
 TEST(DecodeAheadStart, NoWorkerOrAModeWithoutDecoderStartsNothing) {
