@@ -1,8 +1,26 @@
-/* The floor for a stored install: copies every file of a folder tree into
-   another with CopyFileW, nothing else. Run under the same Wine as the
-   setups it is measured beside.
-     copy_files.exe FROM TO   (TO is created; both absolute Windows paths) */
+/* The floors of an install: copies every file of a folder tree into
+   another with CopyFileW, nothing else; or, with /write, makes the same
+   files (names, folders, sizes) by creating, writing and closing each, its
+   bytes from memory: what any setup must do for them whatever it decodes.
+   Run under the same Wine as the setups it is measured beside.
+     copy_files.exe [/write] FROM TO   (TO is created; both absolute Windows paths) */
 #include <windows.h>
+
+static BOOL g_write = FALSE;
+static char g_bytes[64 * 1024];
+
+/* Creates `path` with `size` bytes, written 64 KiB at a time. */
+static BOOL WriteSized(const wchar_t* path, ULONGLONG size) {
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  BOOL written = TRUE;
+  while (size > 0 && written) {
+    DWORD n = size < sizeof g_bytes ? (DWORD)size : (DWORD)sizeof g_bytes, done = 0;
+    written = WriteFile(file, g_bytes, n, &done, NULL) && done == n;
+    size -= n;
+  }
+  return CloseHandle(file) && written;
+}
 
 /* The number of files copied, or -1 when one cannot be. */
 static int CopyTree(const wchar_t* from, const wchar_t* to) {
@@ -26,7 +44,8 @@ static int CopyTree(const wchar_t* from, const wchar_t* to) {
     int n = 1;
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
       n = CopyTree(source, target);
-    else if (!CopyFileW(source, target, FALSE))
+    else if (g_write ? !WriteSized(target, (ULONGLONG)found.nFileSizeHigh << 32 | found.nFileSizeLow)
+                     : !CopyFileW(source, target, FALSE))
       n = -1;
     if (n < 0) {
       copied = -1;
@@ -39,6 +58,7 @@ static int CopyTree(const wchar_t* from, const wchar_t* to) {
 }
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) return 2;
-  return CopyTree(argv[1], argv[2]) > 0 ? 0 : 1;
+  g_write = argc == 4 && lstrcmpW(argv[1], L"/write") == 0;
+  if (argc != 3 && !g_write) return 2;
+  return CopyTree(argv[argc - 2], argv[argc - 1]) > 0 ? 0 : 1;
 }

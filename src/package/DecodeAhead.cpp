@@ -15,9 +15,11 @@ namespace {
 // What the queued blocks may hold together, input and output, the block
 // being written among them: whatever the number of processors, the
 // look-ahead adds no more than this to the process (a single larger block
-// is still read, alone). With the builder's blocks of 1 MiB this is six to
-// eight blocks decoding at once.
-constexpr std::uint64_t kHeldBytesLimit = std::uint64_t(10) << 20;
+// is still read, alone). With the builder's blocks of 1 MiB, three to five
+// blocks decode at once. Measured under Wine on 15 processors, 64 MiB in
+// mode 2: 6 MiB peaks at 22 MB resident in 0.36 s, 10 MiB at 27 MB in
+// 0.29 s (each worker thread costs Wine about 0.9 MB besides).
+constexpr std::uint64_t kHeldBytesLimit = std::uint64_t(6) << 20;
 
 // The destructor waits for all workers in one call.
 constexpr unsigned kMostWorkers = MAXIMUM_WAIT_OBJECTS;
@@ -88,12 +90,25 @@ DecodeAhead::DecodeAhead(const ByteSource& source, std::uint8_t mode, UnMxZipBuf
   // writer and a worker that finishes early to take the next ones while it
   // is (fewer left the worker idle a fifth of a mode-2 install).
   slots_.resize(static_cast<std::size_t>(workers) + 4);
-  for (int i = 0; i < workers; ++i) {
-    HANDLE thread = CreateThread(nullptr, kWorkerStack, &DecodeAhead::WorkerMain, this,
-                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!thread) break;
-    threads_.push_back(thread);
+  mostWorkers_ = static_cast<std::size_t>(workers);
+  threads_.reserve(mostWorkers_);
+  StartWorker();
+}
+
+// One worker to start with; FillSlots starts more while none sleeps, up to
+// mostWorkers_, so that there are no more threads than blocks decode at
+// once (the bytes the slots may hold bound that): a thread is not free
+// (under Wine each costs about 1 MB of memory).
+bool DecodeAhead::StartWorker() {
+  if (threads_.size() >= mostWorkers_) return false;
+  HANDLE thread = CreateThread(nullptr, kWorkerStack, &DecodeAhead::WorkerMain, this,
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (!thread) {
+    mostWorkers_ = threads_.size();
+    return false;
   }
+  threads_.push_back(thread);
+  return true;
 }
 
 DecodeAhead::~DecodeAhead() {
@@ -286,12 +301,20 @@ void DecodeAhead::FillSlots() {
       const std::size_t room = static_cast<std::size_t>(slot.held) - slot.input.size();
       if (slot.decoded.size() < room) slot.decoded.resize(room);
     }
-    Locked locked(lock_);
-    slot.state = State::Ready;
-    ++queued_;
-    // Should the count not go up, the block stays ready and the writer
-    // decodes it when it comes to it.
-    if (!slot.small && sleeping_ > 0 && ReleaseSemaphore(work_, 1, nullptr)) --sleeping_;
+    bool noneSleeps = false;
+    {
+      Locked locked(lock_);
+      slot.state = State::Ready;
+      ++queued_;
+      // Should the count not go up, the block stays ready and the writer
+      // decodes it when it comes to it.
+      if (!slot.small && sleeping_ > 0 && ReleaseSemaphore(work_, 1, nullptr))
+        --sleeping_;
+      else
+        noneSleeps = !slot.small && sleeping_ == 0;
+    }
+    // A new worker takes the block itself.
+    if (noneSleeps) StartWorker();
   }
 }
 

@@ -61,7 +61,8 @@ class DecodeAhead {
   DecodeAhead(const DecodeAhead&) = delete;
   DecodeAhead& operator=(const DecodeAhead&) = delete;
 
-  // False when not one worker thread could be started: nothing is decoded ahead.
+  // False when not one worker thread could be started: nothing is decoded
+  // ahead. (The others start as blocks wait with no worker free.)
   bool Running() const { return !threads_.empty(); }
   const ByteSource& Source() const { return source_; }
 
@@ -110,6 +111,7 @@ class DecodeAhead {
   };
 
   static DWORD WINAPI WorkerMain(void* self);
+  bool StartWorker();
   void Work();
   Slot* TakeReadyBlock(std::size_t firstChunk);
   void DecodeTaken(Slot& slot);
@@ -155,6 +157,7 @@ class DecodeAhead {
 
   std::uint64_t blocksTaken_ = 0;
   std::vector<HANDLE> threads_;
+  std::size_t mostWorkers_ = 0;
   CRITICAL_SECTION lock_;
   bool lockMade_ = false;
   HANDLE work_ = nullptr;     // semaphore: wakes a sleeping worker

@@ -395,8 +395,10 @@ TEST_F(DecodeAheadTest, BlocksDecodingAtOnceAreBoundedByTheBytesTheSlotsHold) {
     ASSERT_TRUE(taken.whole);
     ASSERT_EQ(taken.blocks, std::vector<Bytes>{block});
   }
-  // Ten MiB hold the block being written and at most nine more.
-  EXPECT_LE(g_mostDecoding, 10);
+  // The 6 MiB the slots may hold are five such blocks, the one being
+  // written among them; more than two at once shows the workers beyond the
+  // first were started as blocks waited.
+  EXPECT_LE(g_mostDecoding, 5);
   EXPECT_GE(g_mostDecoding, 3);
 }
 
