@@ -2,7 +2,9 @@
 # Our setups beside NSIS (Debian's nsis package, run only as a peer) on the
 # same product: 61 generated files of 64 MiB (make_payload.py), installed
 # silently under one 64-bit Wine prefix by the build given (NSIS built for its
-# machine type: x86-unicode beside the shipped 32-bit one). Prints, for
+# machine type: x86-unicode beside the shipped 32-bit one), beside two
+# floors: a CopyFileW loop and a loop that only creates, writes and closes
+# the same files (copy_files.exe /write). Prints, for
 # every setup, its size, the minimum and median install time over the runs,
 # MiB/s and the largest resident set; then the ratios ours/NSIS per mode, the
 # build speed against makensis with the peak memory of both, and
@@ -112,6 +114,7 @@ run_one() {  # name
     ours*) args=(x) ;;
     nsis*) args=(/S) ;;
     copy) exe=$WIN/copy_files.exe; args=("$payload_win" "C:\\bench\\copy") ;;
+    write) exe=$WIN/copy_files.exe; args=(/write "$payload_win" "C:\\bench\\write") ;;
   esac
   rm -rf "$dest"
   sync
@@ -124,7 +127,14 @@ run_one() {  # name
   rss=$(tail -1 "$WORK/rss")
   local n
   n=$(find "$dest" -type f 2>/dev/null | wc -l)
-  if [ "$n" -ne "$files" ] || ! diff -rq "$WORK/payload" "$dest" >/dev/null; then
+  # The write loop makes the files' names and sizes, not their bytes.
+  if [ "$name" = write ]; then
+    same() { (cd "$1" && find . -type f -printf '%P %s\n' | sort); }
+    [ "$(same "$WORK/payload")" = "$(same "$dest")" ] || n=-1
+  elif ! diff -rq "$WORK/payload" "$dest" >/dev/null; then
+    n=-1
+  fi
+  if [ "$n" -ne "$files" ]; then
     echo "$name: install incomplete or wrong ($n of $files files)" >&2
     return
   fi
@@ -132,7 +142,7 @@ run_one() {  # name
 }
 
 mkdir -p "$target"
-names=(copy ours0 ours1 nsis-zlib ours2 nsis-lzma)
+names=(write copy ours0 ours1 nsis-zlib ours2 nsis-lzma)
 for run in $(seq "$RUNS"); do
   for name in "${names[@]}"; do run_one "$name"; done
 done
@@ -154,7 +164,7 @@ for name in "${names[@]}"; do
   read -r tmin tmed < <(column_stats "$WORK/times/$name" 1)
   read -r _ rss < <(column_stats "$WORK/times/$name" 2)
   median[$name]=$tmed
-  if [ "$name" = copy ]; then size=-; build=-; else
+  if [ "$name" = copy ] || [ "$name" = write ]; then size=-; build=-; else
     size=$(bc -l <<<"scale=2; $(stat -c %s "$WORK/setups/$name.exe") / 1048576")
     read -r build _ < <(column_stats "$WORK/setups/$name.build" 1)
     build=$(bc -l <<<"scale=2; $build / 1000")

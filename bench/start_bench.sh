@@ -6,8 +6,8 @@
 # unattended run), and NSIS (Debian's nsis, silent) on the same file; and
 # Wine's own start-up: a program that ends at once (anz_exit_now.exe), the
 # floor of any row, whose process the relaunch pays a second time.
-# Prints the minimum and median wall time of each and the ratio NSIS / ours
-# (above 1: ours is faster).
+# Prints the minimum and median wall time of each, the median of its largest
+# resident set and the ratio NSIS / ours (above 1: ours is faster).
 #   start_bench.sh WIN_BIN NATIVE_BIN [WORK_DIR] [OTHER_SETUP_EXE]
 # WIN_BIN: either Windows build's bin/ (NSIS is built for its machine type).
 # OTHER_SETUP_EXE: a second Setup.exe (an older build, say) measured beside
@@ -80,7 +80,7 @@ run_one() {  # row: name of the row; the setup and its arguments follow from it
   rm -rf "$dest"
   local start end
   start=$(date +%s%N)
-  "$SCRIPTS/wine-run" "$WORK/setups/$exe.exe" "${args[@]}" </dev/null >/dev/null 2>&1 || true
+  /usr/bin/time -f '%M' -o "$WORK/rss" "$SCRIPTS/wine-run" "$WORK/setups/$exe.exe" "${args[@]}" </dev/null >/dev/null 2>&1 || true
   # A process that has ended but was not yet reaped (a zombie, which the
   # relaunched child becomes when its parent ends first and the container's
   # first process reaps it late) has done all its work: it is not waited for.
@@ -91,13 +91,14 @@ run_one() {  # row: name of the row; the setup and its arguments follow from it
     return
   fi
   echo "$(( (end - start) / 1000000 ))" >>"$WORK/times/$row"
+  tail -1 "$WORK/rss" >>"$WORK/times/$row.rss"
 }
 
 cp "$WIN/anz_exit_now.exe" "$WORK/setups/empty.exe"
 rows=(ours-plain ours-minus1 ours-silent nsis empty)
 [ -n "$OTHER" ] && rows=(base-plain base-minus1 "${rows[@]}")
 mkdir -p "$target"
-for name in "${rows[@]}"; do run_one "$name"; rm -f "$WORK/times/$name"; done  # warm-up
+for name in "${rows[@]}"; do run_one "$name"; rm -f "$WORK/times/$name" "$WORK/times/$name.rss"; done  # warm-up
 for _ in $(seq "$RUNS"); do
   for name in "${rows[@]}"; do run_one "$name"; done
 done
@@ -109,8 +110,8 @@ stats() {  # file -> "min median" in ms
 declare -A median
 printf '\none file of 1 KB; %d runs each, alternating; %s\n\n' "$RUNS" \
   "$(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '| %-12s | %8s | %9s | %13s |\n' row "min s" "median s" "NSIS / this"
-printf '|%s|\n' "--------------|----------|-----------|---------------"
+printf '| %-12s | %8s | %9s | %13s | %7s |\n' row "min s" "median s" "NSIS / this" "RSS MB"
+printf '|%s|\n' "--------------|----------|-----------|---------------|---------"
 for name in "${rows[@]}"; do
   [ -s "$WORK/times/$name" ] || { printf '| %-12s | failed\n' "$name"; continue; }
   read -r tmin tmed < <(stats "$WORK/times/$name")
@@ -119,7 +120,8 @@ done
 for name in "${rows[@]}"; do
   [ -n "${median[$name]:-}" ] || continue
   read -r tmin tmed < <(stats "$WORK/times/$name")
-  printf '| %-12s | %8.3f | %9.3f | %13.2f |\n' "$name" "$(bc -l <<<"$tmin / 1000")" \
-    "$(bc -l <<<"$tmed / 1000")" "$(bc -l <<<"${median[nsis]:-0} / $tmed")"
+  read -r _ rss < <(stats "$WORK/times/$name.rss")
+  printf '| %-12s | %8.3f | %9.3f | %13.2f | %7.0f |\n' "$name" "$(bc -l <<<"$tmin / 1000")" \
+    "$(bc -l <<<"$tmed / 1000")" "$(bc -l <<<"${median[nsis]:-0} / $tmed")" "$(bc -l <<<"$rss / 1024")"
 done
 WINEPREFIX=$prefix /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
