@@ -1,7 +1,6 @@
 // Peak memory of Setup.exe's decode-ahead for blocks of 1, 64 and 256 MiB:
 // mode 1, text of 64 eight-byte pieces in random order (about 10:1, so that
-// the compressed input stays below the 32 MiB the look-ahead queues and the
-// decoded bytes are what could pile up), four workers, three chunks of one
+// the decoded bytes, not the input, are what could pile up), four workers, three chunks of one
 // block each, the decoded bytes written nowhere. What the look-ahead leaves
 // to the writer is decoded as the writer does (its block read whole, its
 // output streamed). Each figure comes from a process of its own (the peak
