@@ -49,9 +49,18 @@ fresh_prefix() {  # base-prefix new-prefix
   local base=$1 new=$2
   [ "$E2E_PREFIX_ARCH" != win32 ] || base=${base%/}-32
   E2E_PREFIXES+=("$new")
-  rm -rf "$new"
   mkdir -p "$(dirname "$new")"
-  cp -a "$base" "$new"
+  # The Windows tests use the ready-made prefix meanwhile: a file of theirs
+  # in its temporary folder can go between the listing and the copy. Such a
+  # file is not wanted here; a copy that meets one is made again.
+  local try
+  for try in 1 2 3; do
+    rm -rf "$new"
+    cp -a "$base" "$new" 2>"$new.copy-errors" && break
+    [ $try -lt 3 ] || { cat "$new.copy-errors" >&2; rm -f "$new.copy-errors"; return 1; }
+  done
+  rm -f "$new.copy-errors"
+  find "$new/drive_c/users" -path '*/Temp/*' -prune -exec rm -rf {} + 2>/dev/null || true
   rm -f "$new/wineserver" 2>/dev/null || true
 }
 
