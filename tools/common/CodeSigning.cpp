@@ -93,7 +93,6 @@ int Run(const fs::path& tool, const std::vector<std::string>& arguments, const f
     if (errno != EINTR) throw std::runtime_error("signing: lost " + name);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-#endif
 
 std::string LogText(const fs::path& log) {
   try {
@@ -126,7 +125,6 @@ bool HasSignature(const fs::path& program) {
   }
 }
 
-#ifndef _WIN32
 void SignWithOsslsigncode(const fs::path& program, const SigningOptions& options, const std::string& shown) {
   const fs::path tool = FindOsslsigncode();
   if (options.Way() == SigningWay::Pkcs12) {
