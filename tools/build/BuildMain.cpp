@@ -75,17 +75,17 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   try {
-    BuildPlan plan = ReadManifest(PathFromUtf8(manifest));
-    if (volumeSize != 0) plan.VolumeSize = volumeSize;
-    if (!form.empty()) plan.Form = form == "resource" ? SetupForm::Resource : SetupForm::Appended;
-    if (plan.Form == SetupForm::Resource && plan.VolumeSize != 0)
-      throw std::runtime_error("the resource form is one program: it takes no volume size");
     if (!certificate.empty()) signing.Certificate = PathFromUtf8(certificate);
     if (!passwordFile.empty()) signing.PasswordFile = PathFromUtf8(passwordFile);
     if (!pkcs11Module.empty()) signing.Pkcs11Module = PathFromUtf8(pkcs11Module);
     if (!keyCertificate.empty()) signing.KeyCertificate = PathFromUtf8(keyCertificate);
     if (!pinFile.empty()) signing.PinFile = PathFromUtf8(pinFile);
     CheckSigningOptions(signing);
+    BuildPlan plan = ReadManifest(PathFromUtf8(manifest));
+    if (volumeSize != 0) plan.VolumeSize = volumeSize;
+    if (!form.empty()) plan.Form = form == "resource" ? SetupForm::Resource : SetupForm::Appended;
+    if (plan.Form == SetupForm::Resource && plan.VolumeSize != 0)
+      throw std::runtime_error("the resource form is one program: it takes no volume size");
     plan.Threads = threads;
     fs::path stubPath = stub.empty() ? RuntimeFolder() / "Setup.exe" : PathFromUtf8(stub);
     fs::path helperFolder = helpers.empty() ? RuntimeFolder() : PathFromUtf8(helpers);
