@@ -172,6 +172,15 @@ TEST(SignCommandScript, EveryPlaceholderBecomesTheQuotedFirstArgument) {
   EXPECT_EQ(SignCommandScript("tool {fil} {file"), "tool {fil} {file") << "only the whole placeholder is replaced";
 }
 
+TEST(WindowsSignCommandLine, ThePathIsQuotedAndWhatCmdWouldExpandIsRefused) {
+  EXPECT_EQ(WindowsSignCommandLine("signtool sign /fd sha256 {file}", "C:\\out & co\\Setup.exe"),
+            "signtool sign /fd sha256 \"C:\\out & co\\Setup.exe\"")
+      << "an unquoted & would start a second command";
+  EXPECT_EQ(WindowsSignCommandLine("a {file} b {file}", "C:\\x.dll"), "a \"C:\\x.dll\" b \"C:\\x.dll\"");
+  for (const char* path : {"C:\\%USERNAME%\\Setup.exe", "C:\\50%\\Setup.exe", "C:\\a\"b\\Setup.exe"})
+    EXPECT_THROW(WindowsSignCommandLine("signtool sign {file}", path), std::runtime_error) << path;
+}
+
 TEST(CarriedImages, TheHelperLibrariesThenTheUninstallerWhenThereIsOne) {
   RuntimeImages images;
   images.UnpackLibrary = {1};

@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
   app.add_option("--sign-cert", keyCertificate, "the certificate (and chain) of the token's key, PEM or DER");
   app.add_option("--sign-pin-file", pinFile, "the file holding the token's PIN (else the environment variable ANZ_SIGN_PIN)");
   app.add_option("--sign-command", signing.Command,
-                 "sign with your own tool: a command run by /bin/sh once per program, {file} standing for its "
-                 "path (the carried programs first, the setup last); it signs the file in place");
+                 "sign with your own tool: a command run by /bin/sh (cmd.exe on Windows) once per program, {file} "
+                 "standing for its path (the carried programs first, the setup last); it signs the file in place");
   app.add_option("--timestamp", signing.Timestamp, "an RFC 3161 time-stamping server (without it no network is used)");
   app.add_option("--sign-name", signing.Name, "the description the signature gives the program");
   app.add_option("--sign-url", signing.Url, "the web page the signature names");

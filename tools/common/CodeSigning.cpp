@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 extern char** environ;
+#else
+#include <windows.h>
 #endif
 
 namespace anz::tools {
@@ -34,6 +36,19 @@ class PrivateFolder {
     std::string pattern = (fs::temp_directory_path() / "anz-sign-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("signing: cannot create a temporary folder");
     path_ = pattern;  // mkdtemp makes it with mode 0700
+#else
+    // Below the user's own temporary folder, which only they can enter.
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) throw std::runtime_error("signing: no temporary folder");
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const fs::path candidate = fs::path(temp) / (L"anz-sign-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                                   std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++counter));
+      if (CreateDirectoryW(candidate.c_str(), nullptr)) path_ = candidate;
+      else if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("signing: cannot create a temporary folder");
+    }
+    if (path_.empty()) throw std::runtime_error("signing: cannot create a temporary folder");
 #endif
   }
   ~PrivateFolder() {
@@ -93,6 +108,65 @@ int Run(const fs::path& tool, const std::vector<std::string>& arguments, const f
     if (errno != EINTR) throw std::runtime_error("signing: lost " + name);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#else
+std::wstring Wide(const std::string& utf8) { return PathFromUtf8(utf8).wstring(); }
+
+// This process's environment block without the secrets.
+std::wstring ChildEnvironment() {
+  std::wstring block;
+  wchar_t* strings = GetEnvironmentStringsW();
+  if (!strings) throw std::runtime_error("signing: cannot read the environment");
+  const std::wstring password = Wide(kSignPasswordVariable) + L"=", pin = Wide(kSignPinVariable) + L"=";
+  for (const wchar_t* e = strings; *e; e += wcslen(e) + 1)
+    if (_wcsnicmp(e, password.c_str(), password.size()) != 0 && _wcsnicmp(e, pin.c_str(), pin.size()) != 0)
+      block.append(e).push_back(L'\0');
+  FreeEnvironmentStringsW(strings);
+  block.push_back(L'\0');
+  return block;
+}
+
+// A Windows handle closed when it goes out of scope.
+struct OwnedHandle {
+  HANDLE Handle = INVALID_HANDLE_VALUE;
+  ~OwnedHandle() {
+    if (Handle != INVALID_HANDLE_VALUE && Handle != nullptr) CloseHandle(Handle);
+  }
+};
+
+// Runs cmd.exe from the system folder on `line` (AutoRun and delayed
+// expansion off), input from NUL, its output into `log`; its exit code.
+int RunCmd(const std::string& line, const fs::path& log) {
+  wchar_t system[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) throw std::runtime_error("signing: no system folder");
+  const std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
+  std::wstring commandLine = L"cmd.exe /d /v:off /s /c \"" + Wide(line) + L"\"";
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  OwnedHandle output{CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr)};
+  OwnedHandle input{CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                0, nullptr)};
+  if (output.Handle == INVALID_HANDLE_VALUE || input.Handle == INVALID_HANDLE_VALUE)
+    throw std::runtime_error("signing: cannot open the signing command's input or output");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input.Handle;
+  startup.hStdOutput = output.Handle;
+  startup.hStdError = output.Handle;
+  std::wstring environment = ChildEnvironment();
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(cmd.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &process))
+    throw std::runtime_error("signing: cannot start " + PathToUtf8(cmd) + " (error " +
+                             std::to_string(GetLastError()) + ")");
+  OwnedHandle child{process.hProcess}, thread{process.hThread};
+  DWORD code = 0;
+  if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.hProcess, &code))
+    throw std::runtime_error("signing: lost the signing command");
+  return static_cast<int>(code);
+}
+#endif
 
 std::string LogText(const fs::path& log) {
   try {
@@ -104,6 +178,37 @@ std::string LogText(const fs::path& log) {
   }
 }
 
+bool HasSignature(const fs::path& program) {
+  try {
+    return FindCertificateTable(FileSource(PathForFileSource(program))).Present();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void SignWithCommand(const fs::path& program, const SigningOptions& options, const std::string& shown) {
+  PrivateFolder work;
+  const fs::path log = work.Path() / "command.log";
+  const std::string path = PathToUtf8(fs::absolute(program));
+#ifndef _WIN32
+  const int status = Run(kShell, {"-c", SignCommandScript(options.Command), "anz-sign", path}, log);
+#else
+  const int status = RunCmd(WindowsSignCommandLine(options.Command, path), log);
+#endif
+  if (status != 0) {
+    const std::string output = LogText(log);
+    throw SignCommandError("signing " + shown + ": the signing command " +
+                               (status < 0 ? std::string("did not end normally") :
+                                             "ended with exit status " + std::to_string(status)) +
+                               (output.empty() ? std::string() : ":\n" + output),
+                           status > 0 ? status : 1);
+  }
+  if (!HasSignature(program))
+    throw std::runtime_error("signing " + shown + ": the signing command ended with exit status 0, but " + path +
+                             " carries no signature (the command must sign the file in place)");
+}
+
+#ifndef _WIN32
 void RequireFile(const fs::path& file, const char* what) {
   std::error_code error;
   if (!fs::is_regular_file(file, error)) throw std::runtime_error(PathToUtf8(file) + ": no such " + what);
@@ -115,14 +220,6 @@ const fs::path& GivenSecretFile(const SigningOptions& options) {
 
 const char* SecretVariable(const SigningOptions& options) {
   return options.Way() == SigningWay::Token ? kSignPinVariable : kSignPasswordVariable;
-}
-
-bool HasSignature(const fs::path& program) {
-  try {
-    return FindCertificateTable(FileSource(PathForFileSource(program))).Present();
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 void SignWithOsslsigncode(const fs::path& program, const SigningOptions& options, const std::string& shown) {
@@ -160,23 +257,6 @@ void SignWithOsslsigncode(const fs::path& program, const SigningOptions& options
   if (error) throw std::runtime_error(PathToUtf8(program) + ": cannot write the signed program: " + error.message());
 }
 
-void SignWithCommand(const fs::path& program, const SigningOptions& options, const std::string& shown) {
-  PrivateFolder work;
-  const fs::path log = work.Path() / "command.log";
-  const std::string path = PathToUtf8(fs::absolute(program));
-  const int status = Run(kShell, {"-c", SignCommandScript(options.Command), "anz-sign", path}, log);
-  if (status != 0) {
-    const std::string output = LogText(log);
-    throw SignCommandError("signing " + shown + ": the signing command " +
-                               (status < 0 ? std::string("did not end normally") :
-                                             "ended with exit status " + std::to_string(status)) +
-                               (output.empty() ? std::string() : ":\n" + output),
-                           status > 0 ? status : 1);
-  }
-  if (!HasSignature(program))
-    throw std::runtime_error("signing " + shown + ": the signing command ended with exit status 0, but " + path +
-                             " carries no signature (the command must sign the file in place)");
-}
 #endif
 
 }  // namespace
@@ -240,11 +320,23 @@ std::string SignCommandScript(const std::string& command) {
   return script + command.substr(start);
 }
 
+std::string WindowsSignCommandLine(const std::string& command, const std::string& path) {
+  if (path.find_first_of("%\"") != std::string::npos)
+    throw std::runtime_error("--sign-command: " + path + ": cmd.exe would read a % or \" in this path; "
+                             "build into a folder without them");
+  const std::string placeholder = kSignCommandFile;
+  std::string line;
+  std::size_t start = 0;
+  for (std::size_t at; (at = command.find(placeholder, start)) != std::string::npos; start = at + placeholder.size())
+    line += command.substr(start, at - start) + "\"" + path + "\"";
+  return line + command.substr(start);
+}
+
 fs::path FindOsslsigncode() {
 #ifdef _WIN32
   throw std::runtime_error(
-      "signing runs osslsigncode, which this Windows build of setup-build does not start: sign on Linux, "
-      "or sign the finished setup with your own tool");
+      "--sign and --sign-pkcs11-module run osslsigncode, which this Windows build of setup-build does not "
+      "start: sign with your own tool through --sign-command, or build on Linux");
 #else
   const char* path = std::getenv("PATH");
   std::string folders = path ? path : "";
@@ -266,13 +358,7 @@ fs::path FindOsslsigncode() {
 void CheckSigningTool(const SigningOptions& options) {
   switch (options.Way()) {
     case SigningWay::None: return;
-    case SigningWay::Command:
-#ifdef _WIN32
-      throw std::runtime_error("this Windows build of setup-build does not run a signing command: build on Linux, "
-                               "or sign the finished setup with your own tool");
-#else
-      return;
-#endif
+    case SigningWay::Command: return;
     case SigningWay::Pkcs12:
     case SigningWay::Token: FindOsslsigncode(); return;
   }
@@ -280,13 +366,10 @@ void CheckSigningTool(const SigningOptions& options) {
 
 void SignProgramFile(const fs::path& program, const SigningOptions& options, const std::string& name) {
   CheckSigningTool(options);
-#ifndef _WIN32
   const std::string shown = name.empty() ? PathToUtf8(program) : name;
   if (options.Way() == SigningWay::Command) SignWithCommand(program, options, shown);
+#ifndef _WIN32
   else SignWithOsslsigncode(program, options, shown);
-#else
-  (void)program;
-  (void)name;
 #endif
 }
 

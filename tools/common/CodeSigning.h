@@ -9,7 +9,8 @@
 // private temporary file holding the environment variable; never a command
 // line or the output. The author's command runs through /bin/sh with the
 // program's path as a positional argument, so no file name is ever parsed
-// by the shell.
+// by the shell; on Windows through cmd.exe from the system folder, the
+// path in double quotes. The Windows build runs no osslsigncode.
 #pragma once
 
 #include <filesystem>
@@ -64,6 +65,12 @@ std::vector<std::string> SignArguments(const SigningOptions& options, const fs::
 // quoted reference to the first positional argument ("$1"), which holds
 // the program's path.
 std::string SignCommandScript(const std::string& command);
+
+// The command line cmd.exe runs for a signing command on Windows: each
+// {file} replaced by the program's path in double quotes. Throws
+// std::runtime_error for a path holding % (cmd expands it even inside
+// quotes) or a double quote.
+std::string WindowsSignCommandLine(const std::string& command, const std::string& path);
 
 // The full path of osslsigncode in the folders of PATH (absolute ones only).
 // Throws std::runtime_error naming the Debian package when it is not there.
