@@ -324,10 +324,13 @@ TEST_F(CommandSigning, OneCallPerCarriedProgramThenTheSetupAndEveryResultVerifie
 TEST_F(CommandSigning, AFileNameIsNeverReadByTheShell) {
   const std::string name = "a b;touch pwned;$(touch pwned2)'`touch pwned3`.exe";
   const FormCase c{"hostile", SetupForm::Appended, 0, name.c_str(), name.c_str()};
-  const fs::path cwd = fs::current_path();
-  fs::current_path(fixture.Root());
+  // In the fixture's folder, where a command the shell read out of the name would leave its marker.
+  struct InFolder {
+    fs::path Saved = fs::current_path();
+    explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(Saved); }
+  } inRoot(fixture.Root());
   BuildForm(fixture, c, command);
-  fs::current_path(cwd);
   const std::vector<std::string> calls = Calls();
   ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(fs::path(calls[4]), fs::absolute(fixture.Root() / name));
