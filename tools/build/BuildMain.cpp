@@ -52,31 +52,40 @@ int main(int argc, char** argv) {
   app.add_option("--volume-size", volumeSize,
                  "build a media folder with volumes of at most this many bytes (at least 65536)");
   app.add_option("--threads", threads, "blocks encoded at once (default: one per processor; the output is the same)");
-  std::string form, certificate, passwordFile;
+  std::string form, certificate, passwordFile, pkcs11Module, keyCertificate, pinFile;
   SigningOptions signing;
   app.add_option("--form", form, "appended (the package behind the setup program, the default) or resource "
                                  "(the package as the program's resource MEDIA)")
       ->check(CLI::IsMember({"appended", "resource"}));
-  app.add_option("--sign", certificate, "sign the uninstall program and the setup with this PKCS#12 "
-                                        "certificate (.p12/.pfx) by osslsigncode, SHA-256");
+  app.add_option("--sign", certificate, "sign every program the setup carries, then the setup, with this "
+                                        "PKCS#12 certificate (.p12/.pfx) by osslsigncode, SHA-256");
   app.add_option("--sign-password-file", passwordFile,
                  "the file holding the certificate's password (else the environment variable ANZ_SIGN_PASSWORD)");
+  app.add_option("--sign-pkcs11-module", pkcs11Module,
+                 "sign as --sign does, with a key in a token or HSM through this PKCS#11 library");
+  app.add_option("--sign-key", signing.Key, "the token's key as a PKCS#11 URI (pkcs11:token=...;object=...)");
+  app.add_option("--sign-cert", keyCertificate, "the certificate (and chain) of the token's key, PEM or DER");
+  app.add_option("--sign-pin-file", pinFile, "the file holding the token's PIN (else the environment variable ANZ_SIGN_PIN)");
+  app.add_option("--sign-command", signing.Command,
+                 "sign with your own tool: a command run by /bin/sh (cmd.exe on Windows) once per program, {file} "
+                 "standing for its path (the carried programs first, the setup last); it signs the file in place");
   app.add_option("--timestamp", signing.Timestamp, "an RFC 3161 time-stamping server (without it no network is used)");
   app.add_option("--sign-name", signing.Name, "the description the signature gives the program");
   app.add_option("--sign-url", signing.Url, "the web page the signature names");
   CLI11_PARSE(app, argc, argv);
 
   try {
+    if (!certificate.empty()) signing.Certificate = PathFromUtf8(certificate);
+    if (!passwordFile.empty()) signing.PasswordFile = PathFromUtf8(passwordFile);
+    if (!pkcs11Module.empty()) signing.Pkcs11Module = PathFromUtf8(pkcs11Module);
+    if (!keyCertificate.empty()) signing.KeyCertificate = PathFromUtf8(keyCertificate);
+    if (!pinFile.empty()) signing.PinFile = PathFromUtf8(pinFile);
+    CheckSigningOptions(signing);
     BuildPlan plan = ReadManifest(PathFromUtf8(manifest));
     if (volumeSize != 0) plan.VolumeSize = volumeSize;
     if (!form.empty()) plan.Form = form == "resource" ? SetupForm::Resource : SetupForm::Appended;
     if (plan.Form == SetupForm::Resource && plan.VolumeSize != 0)
       throw std::runtime_error("the resource form is one program: it takes no volume size");
-    if (certificate.empty() && (!passwordFile.empty() || !signing.Timestamp.empty() || !signing.Name.empty() ||
-                                !signing.Url.empty()))
-      throw std::runtime_error("--sign-password-file, --timestamp, --sign-name and --sign-url go with --sign");
-    if (!certificate.empty()) signing.Certificate = PathFromUtf8(certificate);
-    if (!passwordFile.empty()) signing.PasswordFile = PathFromUtf8(passwordFile);
     plan.Threads = threads;
     fs::path stubPath = stub.empty() ? RuntimeFolder() / "Setup.exe" : PathFromUtf8(stub);
     fs::path helperFolder = helpers.empty() ? RuntimeFolder() : PathFromUtf8(helpers);
@@ -86,6 +95,9 @@ int main(int argc, char** argv) {
     ProgressBar bar("building");
     WriteSetup(plan, images, PathFromUtf8(output),
                [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); }, signing);
+  } catch (const SignCommandError& e) {
+    std::fprintf(stderr, "setup-build: %s\n", e.what());
+    return e.ExitCode;  // the signing command's own
   } catch (const std::exception& e) {
     std::fprintf(stderr, "setup-build: %s\n", e.what());
     return 1;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "build/CarriedSigning.h"
 #include "common/CodeSigning.h"
 #include "common/HostPaths.h"
 #include "common/IconFile.h"
@@ -325,7 +326,7 @@ void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs
   BuildPlan plan = requested;
   const bool media = plan.VolumeSize != 0;
   if (media) CheckVolumeSize(plan);
-  if (signing.Enabled()) FindOsslsigncode();  // before the long part
+  CheckSigningTool(signing);  // before the long part
   RuntimeImages images = given;
   // A signature of the setup program would not survive the package or an
   // icon; the finished setup is signed again when asked. Nor is one kept
@@ -335,11 +336,9 @@ void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs
   // writes carries its own signature or none.
   images.Stub = WithoutSignature(images.Stub);
   if (media || plan.Form == SetupForm::Appended) images.Stub = WithIconFile(images.Stub, plan.SetupIcon);
-  if (!images.Uninstaller.empty()) {
-    images.Uninstaller = WithIconFile(images.Uninstaller, plan.UninstallerIcon);
-    // Signed before it goes into the package, so the installed copy is signed.
-    if (signing.Enabled()) images.Uninstaller = SignProgram(images.Uninstaller, signing, "the uninstall program");
-  }
+  if (!images.Uninstaller.empty()) images.Uninstaller = WithIconFile(images.Uninstaller, plan.UninstallerIcon);
+  // Signed before they go into the package, so the copies a run writes are signed.
+  SignCarriedPrograms(images, signing);
   const PackageContent content = ContentWithoutFiles(plan, images);
   if (media) {
     WriteMediaFolder(plan, images.Stub, content, output, progress, signing.Enabled());
@@ -347,7 +346,7 @@ void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs
     // No unsigned program is left where a signed one was asked for.
     const fs::path program = output / "Setup.exe";
     RemoveUnlessDone unsignedProgram{program};
-    SignProgramFile(program, signing);
+    SignProgramFile(program, signing, "Setup.exe");
     unsignedProgram.Done = true;
     return;
   }

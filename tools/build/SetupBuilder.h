@@ -61,9 +61,10 @@ Bytes WithIconFile(const Bytes& program, const std::filesystem::path& icon);
 // kMaxResourcePackage bytes). The setup program gets the plan's setup icon
 // and the uninstall program its icon. Without a volume size `output` is the
 // program file (removed again when the build fails); with one it is the
-// media folder, created when missing. With `signing`, the uninstall program
-// is signed before it goes into the package, then the finished setup program
-// (the folder's Setup.exe in the media form).
+// media folder, created when missing. With `signing`, every program the
+// package carries is signed before it goes in (CarriedSigning), then the
+// finished setup program (the folder's Setup.exe in the media form, after
+// its digests).
 void WriteSetup(const BuildPlan& plan, const RuntimeImages& images, const std::filesystem::path& output,
                 const BuildProgress& progress = {}, const SigningOptions& signing = {});
 

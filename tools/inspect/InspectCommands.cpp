@@ -8,6 +8,7 @@
 #include "common/HostPaths.h"
 #include "common/ManifestFields.h"
 #include "common/Utf8Text.h"
+#include "inspect/CarriedPrograms.h"
 #include "inspect/ExtractLayout.h"
 #include "inspect/MediaDigestCheck.h"
 #include "inspect/Signature.h"
@@ -71,10 +72,7 @@ std::string ChunkText(const ChunkEntry& entry, std::size_t number) {
 std::string SignatureText(const PackageFile& package) {
   if (package.Program().empty()) return "no setup program";
   std::unique_ptr<ByteSource> program = std::make_unique<FileSource>(PathForFileSource(package.Program()));
-  const SignatureInfo info = ReadSignature(*program);
-  if (!info.Signed) return "none";
-  if (info.Subject.empty()) return "signed, signer unreadable (" + Printable(info.Problem) + ")";
-  return "signed by " + Printable(info.Subject) + " (no verification: the signature is not checked)";
+  return SignatureSummary(ReadSignature(*program));
 }
 
 // Whether a media folder's setup program vouches for the files beside it.
@@ -111,6 +109,7 @@ void ListPackage(const PackageFile& package, std::ostream& out) {
   out << "package: " << PackageFormName(package.Form()) << ", compression mode " << int(package.Mode()) << ", "
       << config.FileItems().size() << " file items, " << package.Header().Chunks.size() << " chunks\n";
   out << "signature: " << SignatureText(package) << "\n";
+  ListCarriedSignatures(package.Header(), out);
   if (package.Form() == PackageForm::Media) out << "digests: " << DigestsText(package) << "\n";
   out << "product: " << U(config.GetProductName()) << " " << U(config.GetProductVersion()) << "  guid "
       << U(config.ProductGuid()) << "\n";
@@ -250,6 +249,7 @@ void ExtractPackage(const PackageFile& package, const fs::path& folder, std::ost
     if (!file) throw std::runtime_error(PathToUtf8(target) + ": write error");
     out << Printable(layout[i]) << "\n";
   }
+  ExtractCarriedPrograms(package.Header(), folder, out);
 }
 
 }  // namespace anz::tools
