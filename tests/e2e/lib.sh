@@ -71,11 +71,12 @@ run_traced() {  # prefix trace-file program args...
   ANZ_WINEPREFIX=$prefix WINEDEBUG=+process timeout 120 "$SCRIPTS/wine-run" "$@" 2>"$trace" >/dev/null || true
 }
 
-# Command lines of the setup processes started (Wine's own services left
-# out), one per line, with the trace's escapes undone.
+# Command lines of the setup processes started, one per line, with the
+# trace's escapes undone. Wine's own programs are left out, also one whose
+# command line names setupapi (as Wine's update of a prefix does).
 started_processes() {  # trace-file
   grep -o 'CreateProcessInternalW app .* cmdline L".*"' "$1" | sed -E 's/.*cmdline L"(.*)"$/\1/' |
-    sed -e 's/\\\\/\\/g' -e 's/\\"/"/g' | grep -i 'setup' || true
+    sed -e 's/\\\\/\\/g' -e 's/\\"/"/g' | grep -i 'setup\.exe' || true
 }
 
 # True while a process matching the pattern runs in the given prefix (other
