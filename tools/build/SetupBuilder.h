@@ -25,9 +25,10 @@ struct RuntimeImages {
 
 // Reads the setup program, the three helper libraries from `helpers` and
 // the optional uninstall program. Throws std::runtime_error naming the file
-// that is missing or is no Windows program.
+// that is missing, is no Windows program, or declares another machine type
+// than `arch`'s.
 RuntimeImages LoadRuntimeImages(const std::filesystem::path& stub, const std::filesystem::path& helpers,
-                                const std::filesystem::path& uninstaller);
+                                const std::filesystem::path& uninstaller, Architecture arch = Architecture::X86);
 
 // The uninstall program a build packs: `chosen` when given; else, when
 // the manifest enables the uninstaller, Uninstall.exe from the folder the
