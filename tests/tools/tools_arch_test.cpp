@@ -8,6 +8,7 @@
 #include "ToolsFixture.h"
 #include "common/ProgramArchitecture.h"
 #include "inspect/InspectCommands.h"
+#include "inspect/ManifestDump.h"
 #include "inspect/PackageArchitecture.h"
 #include "inspect/PackageFile.h"
 
@@ -113,6 +114,13 @@ TEST(InspectArchitecture, ListAndTestNameItAndTestFailsAMixedRuntime) {
         << list.str();
     EXPECT_TRUE(TestPackage(package, test)) << test.str();
     EXPECT_NE(test.str().find("architecture: x64"), std::string::npos) << test.str();
+    // Would catch a dumped manifest that rebuilds the product as x86.
+    const std::string dumped = DumpManifest(package.Config(), package.Mode(), *ReadPackageArchitecture(package).Arch);
+    std::ostringstream extracted;
+    ExtractPackage(package, fixture.Root() / "dumped", extracted);
+    const fs::path rebuilt = fixture.WriteFile("dumped/setup.toml", dumped);
+    EXPECT_EQ(ReadManifest(rebuilt).Arch, Architecture::X64) << dumped;
+    EXPECT_EQ(DumpManifest(package.Config(), package.Mode()).find("\narch = "), std::string::npos);
   }
 
   // Put together past the builder's check, as an older or hand-made

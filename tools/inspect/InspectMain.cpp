@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     if (list->parsed()) ListPackage(package, std::cout);
     if (extract->parsed()) ExtractPackage(package, PathFromUtf8(output), std::cout);
     if (dump->parsed()) {
-      std::string manifest = DumpManifest(package.Config(), package.Mode());
+      std::string manifest = DumpManifest(package.Config(), package.Mode(),
+                                          ReadPackageArchitecture(package).Arch.value_or(Architecture::X86));
       if (output.empty()) std::cout << manifest;
       else WriteWholeFile(PathFromUtf8(output), manifest.data(), manifest.size());
     }
