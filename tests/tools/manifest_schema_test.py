@@ -237,6 +237,19 @@ def main():
             check(run(inspect, "manifest", setup).stdout.rstrip().endswith("ManifestVersion: 1.6.0"),
                   f"{label}: the installer manifest alone is no longer the 1.6.0 one")
 
+        # Every setup's set, the hostile texts' included, valid file by file.
+        for name, setup in setups.items():
+            out = work / f"every-set-{name}"
+            result = run(inspect, "manifest", setup, "--url", "https://x.test/a", "--out-dir", out,
+                         "--license", "Freeware", "--description", "A product")
+            written = sorted(out.glob("*.yaml")) if out.exists() else []
+            check(len(written) == 3, f"{name}: set of {[p.name for p in written]}")
+            for path in written:
+                kind = ("installer" if path.name.endswith(".installer.yaml") else
+                        "defaultLocale" if ".locale." in path.name else "version")
+                _, messages = set_errors(path, kind)
+                check(messages == [], f"{name}: {path.name}: {messages}")
+
         # Without the licence and description the default locale lacks only
         # those, and stderr names them with their options.
         out = work / "set-bare"
