@@ -93,6 +93,42 @@ TEST(BuilderArchitecture, TheManifestChoosesTheArchitecture) {
   EXPECT_EQ(ReadManifest(fixture.WriteManifest("[build]\narch = \"x86\"\n")).Arch, Architecture::X86);
 }
 
+struct ChoiceCase {
+  const char* name;
+  const char* option;   // --arch, "" for none
+  const char* manifest;  // the [build] table's lines
+  const char* stub;     // the --stub given: "", "x86", "x64", "none" (no PE program)
+  Architecture expected;
+};
+
+TEST(BuilderArchitecture, TheOptionThenTheManifestThenTheNamedStubChoose) {
+  // Would catch --arch not overriding the manifest, the manifest's choice
+  // taken from the stub instead (its stub then refused, as it should be),
+  // or a --stub of the x86-64 build no longer giving an x64 setup when
+  // nothing else chooses.
+  const Architecture x86 = Architecture::X86, x64 = Architecture::X64;
+  const ChoiceCase cases[] = {
+      {"nothing chooses", "", "", "", x86},
+      {"the option", "x64", "", "", x64},
+      {"the option over the manifest", "x86", "arch = \"x64\"\n", "", x86},
+      {"the manifest", "", "arch = \"x64\"\n", "", x64},
+      {"the manifest over the stub", "", "arch = \"x86\"\n", "x64", x86},
+      {"the option over the stub", "x86", "", "x64", x86},
+      {"the stub alone", "", "", "x64", x64},
+      {"an i386 stub alone", "", "", "x86", x86},
+      {"a stub without PE headers", "", "", "none", x86},
+  };
+  for (const ChoiceCase& c : cases) {
+    ToolsFixture fixture;
+    const BuildPlan plan = ReadManifest(fixture.WriteManifest(std::string("[build]\n") + c.manifest));
+    fs::path stub;
+    if (std::string(c.stub) == "x86") stub = fixture.WriteFile("stub.exe", Text(ProgramFor(kMachineI386)));
+    if (std::string(c.stub) == "x64") stub = fixture.WriteFile("stub.exe", Text(ProgramFor(kMachineAmd64)));
+    if (std::string(c.stub) == "none") stub = fixture.WriteFile("stub.exe", "MZ no PE header");
+    EXPECT_EQ(ChooseArchitecture(plan, c.option, stub), c.expected) << c.name;
+  }
+}
+
 TEST(InspectArchitecture, ListAndTestNameItAndTestFailsAMixedRuntime) {
   // Would catch an x64 setup listed as x86 (the manifest's Architecture
   // comes from the same reading) and a package whose uninstaller is of the

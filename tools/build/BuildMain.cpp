@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
   app.add_option("--stub", stub, "the setup program (Setup.exe) to put the package behind");
   app.add_option("--helpers", helpers, "the folder holding unpack.dll, codec.dll and music.dll");
   app.add_option("--uninstaller", uninstaller, "the uninstall program the package carries (default: Uninstall.exe beside the helper libraries when the manifest enables the uninstaller)");
-  app.add_option("--arch", arch, "x86 (a 32-bit setup, the default) or x64 (a 64-bit one: native Program Files "
-                                 "and registry view); overrides the manifest's build.arch")
+  app.add_option("--arch", arch, "x86 (a 32-bit setup) or x64 (a 64-bit one: native Program Files and registry "
+                                 "view); default: the manifest's build.arch, else the --stub's machine type, else x86")
       ->check(CLI::IsMember({"x86", "x64"}));
   app.add_option("--volume-size", volumeSize,
                  "build a media folder with volumes of at most this many bytes (at least 65536)");
@@ -75,7 +75,6 @@ int main(int argc, char** argv) {
   try {
     BuildPlan plan = ReadManifest(PathFromUtf8(manifest));
     if (volumeSize != 0) plan.VolumeSize = volumeSize;
-    if (!arch.empty()) plan.Arch = *ParseArchitecture(arch);
     if (!form.empty()) plan.Form = form == "resource" ? SetupForm::Resource : SetupForm::Appended;
     if (plan.Form == SetupForm::Resource && plan.VolumeSize != 0)
       throw std::runtime_error("the resource form is one program: it takes no volume size");
@@ -85,6 +84,7 @@ int main(int argc, char** argv) {
     if (!certificate.empty()) signing.Certificate = PathFromUtf8(certificate);
     if (!passwordFile.empty()) signing.PasswordFile = PathFromUtf8(passwordFile);
     plan.Threads = threads;
+    plan.Arch = ChooseArchitecture(plan, arch, stub.empty() ? fs::path() : PathFromUtf8(stub));
     fs::path stubPath = stub.empty() ? RuntimeFolder(plan.Arch) / "Setup.exe" : PathFromUtf8(stub);
     fs::path helperFolder = helpers.empty() ? RuntimeFolder(plan.Arch) : PathFromUtf8(helpers);
     fs::path uninstallerPath =

@@ -52,6 +52,7 @@ struct BuildPlan {
   unsigned Threads = 0;          // block encoders at once; 0: one per processor
   // The machine type of the setup and of everything it carries.
   Architecture Arch = Architecture::X86;
+  bool ArchGiven = false;  // true: the manifest's build.arch chose it
 };
 
 // A problem in the manifest; the text names the manifest, the line and the

@@ -349,6 +349,7 @@ class ManifestReader {
       const std::optional<Architecture> parsed = ParseArchitecture(arch);
       if (!parsed) Fail(node, "build.arch", "\"x86\" or \"x64\", not \"" + arch + "\"");
       plan_.Arch = *parsed;
+      plan_.ArchGiven = true;
     }
     if (const toml::node* node = build->get("form")) {
       const std::string form = Utf8(*node, "build.form");

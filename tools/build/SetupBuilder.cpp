@@ -68,6 +68,14 @@ RuntimeImages LoadRuntimeImages(const fs::path& stub, const fs::path& helpers, c
   return images;
 }
 
+Architecture ChooseArchitecture(const BuildPlan& plan, const std::string& option, const fs::path& stub) {
+  if (const std::optional<Architecture> chosen = ParseArchitecture(option)) return *chosen;
+  if (plan.ArchGiven || stub.empty()) return plan.Arch;
+  const std::optional<std::uint16_t> machine = PeMachineOf(LoadImage(stub, true));
+  const std::optional<Architecture> arch = machine ? ArchitectureOfMachine(*machine) : std::nullopt;
+  return arch.value_or(plan.Arch);  // another machine type is refused, naming the file, when it is loaded
+}
+
 fs::path ChooseUninstaller(const BuildPlan& plan, const fs::path& chosen, const fs::path& helpers) {
   if (!chosen.empty()) return chosen;
   if (!plan.Config.IsUninstallerEnabled()) return {};
