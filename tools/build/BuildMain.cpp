@@ -18,14 +18,15 @@ namespace {
 
 using namespace anz::tools;
 
-// The runtime folder found from the tool's own place; an error naming the
-// folders tried when there is none.
-fs::path RuntimeFolder() {
+// The runtime folder of the architecture found from the tool's own place;
+// an error naming the folders tried when there is none.
+fs::path RuntimeFolder(Architecture arch) {
   fs::path toolFolder = RunningProgramPath().parent_path();
-  if (std::optional<fs::path> found = FindRuntimeFolder(toolFolder)) return *found;
+  if (std::optional<fs::path> found = FindRuntimeFolder(toolFolder, arch)) return *found;
   std::string tried;
-  for (const fs::path& folder : RuntimeCandidates(toolFolder)) tried += "\n  " + PathToUtf8(folder);
-  throw std::runtime_error("no runtime (Setup.exe) found in" + tried + "\nname it with --stub and --helpers");
+  for (const fs::path& folder : RuntimeCandidates(toolFolder, arch)) tried += "\n  " + PathToUtf8(folder);
+  throw std::runtime_error(std::string("no ") + ArchitectureName(arch) + " runtime (Setup.exe) found in" + tried +
+                           "\nname it with --stub and --helpers");
 }
 
 }  // namespace
@@ -37,10 +38,12 @@ int main(int argc, char** argv) {
   CLI::App app{"setup-build " ANZ_VERSION ": builds a Windows setup program from a TOML manifest"};
   app.set_version_flag("--version", "setup-build " ANZ_VERSION);
   app.footer("Without --stub and --helpers the runtime comes from runtime/ beside the tool,\n"
-             "../share/anzhuang/runtime, or ../../win32/bin in a build tree.\n"
+             "../share/anzhuang/runtime, or ../../win32/bin in a build tree; for an x64 setup\n"
+             "from runtime-x64/, ../share/anzhuang/runtime-x64 or ../../win64/bin.\n"
              "SOURCE_DATE_EPOCH, when set, caps every file time the setup records.\n"
              "Manifest reference: /usr/share/doc/anzhuang/docs/manifest.md (docs/ in the Windows archive).");
   std::string manifest, output, stub, helpers, uninstaller;
+  std::string arch;
   std::uint64_t volumeSize = 0;
   unsigned threads = 0;
   app.add_option("manifest", manifest, "the manifest (UTF-8 TOML)")->required();
@@ -49,6 +52,9 @@ int main(int argc, char** argv) {
   app.add_option("--stub", stub, "the setup program (Setup.exe) to put the package behind");
   app.add_option("--helpers", helpers, "the folder holding unpack.dll, codec.dll and music.dll");
   app.add_option("--uninstaller", uninstaller, "the uninstall program the package carries (default: Uninstall.exe beside the helper libraries when the manifest enables the uninstaller)");
+  app.add_option("--arch", arch, "x86 (a 32-bit setup) or x64 (a 64-bit one: native Program Files and registry "
+                                 "view); default: the manifest's build.arch, else the --stub's machine type, else x86")
+      ->check(CLI::IsMember({"x86", "x64"}));
   app.add_option("--volume-size", volumeSize,
                  "build a media folder with volumes of at most this many bytes (at least 65536)");
   app.add_option("--threads", threads, "blocks encoded at once (default: one per processor; the output is the same)");
@@ -87,11 +93,12 @@ int main(int argc, char** argv) {
     if (plan.Form == SetupForm::Resource && plan.VolumeSize != 0)
       throw std::runtime_error("the resource form is one program: it takes no volume size");
     plan.Threads = threads;
-    fs::path stubPath = stub.empty() ? RuntimeFolder() / "Setup.exe" : PathFromUtf8(stub);
-    fs::path helperFolder = helpers.empty() ? RuntimeFolder() : PathFromUtf8(helpers);
+    plan.Arch = ChooseArchitecture(plan, arch, stub.empty() ? fs::path() : PathFromUtf8(stub));
+    fs::path stubPath = stub.empty() ? RuntimeFolder(plan.Arch) / "Setup.exe" : PathFromUtf8(stub);
+    fs::path helperFolder = helpers.empty() ? RuntimeFolder(plan.Arch) : PathFromUtf8(helpers);
     fs::path uninstallerPath =
         ChooseUninstaller(plan, uninstaller.empty() ? fs::path() : PathFromUtf8(uninstaller), helperFolder);
-    RuntimeImages images = LoadRuntimeImages(stubPath, helperFolder, uninstallerPath);
+    RuntimeImages images = LoadRuntimeImages(stubPath, helperFolder, uninstallerPath, plan.Arch);
     ProgressBar bar("building");
     WriteSetup(plan, images, PathFromUtf8(output),
                [&](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); }, signing);

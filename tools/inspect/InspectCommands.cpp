@@ -11,6 +11,7 @@
 #include "inspect/CarriedPrograms.h"
 #include "inspect/ExtractLayout.h"
 #include "inspect/MediaDigestCheck.h"
+#include "inspect/PackageArchitecture.h"
 #include "inspect/Signature.h"
 #include "package/format/VolumeName.h"
 #include "text/Encoding.h"
@@ -113,6 +114,7 @@ void ListPackage(const PackageFile& package, std::ostream& out) {
   if (package.Form() == PackageForm::Media) out << "digests: " << DigestsText(package) << "\n";
   out << "product: " << U(config.GetProductName()) << " " << U(config.GetProductVersion()) << "  guid "
       << U(config.ProductGuid()) << "\n";
+  out << "architecture: " << ArchitectureText(ReadPackageArchitecture(package)) << "\n";
   TextList pages;
   config.GetEnabledPages(pages);
   out << "pages:";
@@ -159,6 +161,11 @@ bool TestPackage(const PackageFile& package, std::ostream& out) {
     ++problems;
     out << "FAIL " << Printable(text) << "\n";
   };
+  // A helper library of the other machine type does not load into the
+  // setup; an uninstaller of the other type removes from the other view.
+  const PackageArchitecture arch = ReadPackageArchitecture(package);
+  out << "architecture: " << ArchitectureText(arch) << "\n";
+  for (const std::string& mismatch : arch.Mismatches) report("mixed runtime: " + mismatch);
   // What Setup.exe checks before it reads the files, first.
   std::optional<MediaDigests> digests;
   try {
