@@ -23,14 +23,14 @@ expect_eq() {  # what expected actual
 # (x86)" and its HKEY_LOCAL_MACHINE\Software is Software\Wow6432Node in
 # system.reg. The x86-64 build, and the 32-bit one in a 32-bit prefix
 # (ANZ_PREFIX_ARCH=win32: the build's prefixes win7-32 and winxp-32, as
-# 32-bit Windows), see neither.
+# 32-bit Windows), see neither. A script without a build (BIN) uses neither.
 pe_machine() {  # file -> its PE machine type in hex (014c i386, 8664 x86-64)
   local offset
   offset=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
   od -An -tx2 -j$((offset + 4)) -N2 "$1" | tr -d ' '
 }
 E2E_PREFIX_ARCH=${ANZ_PREFIX_ARCH:-win64}
-if [ "$(pe_machine "$BIN/Setup.exe")" = 014c ] && [ "$E2E_PREFIX_ARCH" = win64 ]; then
+if [ -n "${BIN:-}" ] && [ "$(pe_machine "$BIN/Setup.exe")" = 014c ] && [ "$E2E_PREFIX_ARCH" = win64 ]; then
   E2E_PROGRAM_FILES='Program Files (x86)'
   E2E_HKLM_SOFTWARE='Software\Wow6432Node'
 else
