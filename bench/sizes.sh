@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sizes of the programs every setup carries, as shipped (32-bit build), and
-# Setup.exe and the uninstaller against their aims of 300 KB and 100 KB; then,
+# Setup.exe and the uninstaller against their aims of 280 KB and 100 KB; then,
 # for Setup.exe and Uninstall.exe, where their bytes come from: a table by
 # library and by object file, and the largest functions, from a link map of
 # the program relinked as built (bench/sizes_table.py reads the map).
@@ -19,7 +19,7 @@ for name in Setup.exe Uninstall.exe unpack.dll codec.dll music.dll; do
     printf '%-16s %10s\n' "$name" "(not built)"
   fi
 done
-for aim in Setup.exe:300 Uninstall.exe:100; do
+for aim in Setup.exe:280 Uninstall.exe:100; do
   name=${aim%:*} kb=${aim#*:}
   [ -f "$bin/$name" ] || continue
   bytes=$(stat -c %s "$bin/$name")

@@ -22,7 +22,13 @@
 # every translation unit. At -Os (-fdeclone-ctor-dtor) each unit keeps a
 # private copy of them instead, and link-time optimisation does not fold the
 # copies: std::string's move constructor was in Setup.exe 29 times.
-set(ANZ_SHIPPED_COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-fno-declone-ctor-dtor>)
+# Windows functions called through the import library's thunk rather than
+# each call reading the import table itself: a call is 5 bytes instead of 6
+# and needs no base relocation, and a function called more than twice costs
+# less (1 KB of Setup.exe). A switch is compiled as compares rather than a
+# table of addresses, each of which needs a base relocation (1 KB more).
+set(ANZ_SHIPPED_COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-fno-declone-ctor-dtor> -DDECLSPEC_IMPORT=
+                                -fno-jump-tables)
 
 function(anz_shipped_program target)
   target_compile_options(${target} PRIVATE ${ANZ_SHIPPED_COMPILE_OPTIONS})

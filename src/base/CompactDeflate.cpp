@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/DeflateTables.h"
+
 namespace anz {
 namespace {
 
@@ -13,18 +15,6 @@ constexpr int kMaxChain = 128;              // candidates tried per position
 constexpr std::size_t kLazyBelow = 32;      // a shorter match waits to see if the next is longer
 constexpr unsigned kHashBits = 15;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-// Match lengths 3..258: symbols 257..285, first length and extra bits of each.
-constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-// Distances 1..32768: symbols 0..29.
-constexpr std::uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                             33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                             1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
-constexpr std::uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                             6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // The table entry a length or distance falls in: the last base not above it.
 template <std::size_t N>

@@ -1,8 +1,8 @@
-// zlib's crc32() without its 8 KB of tables, for the programs every setup
-// carries. They inflate zlib streams, whose check is an Adler-32; zlib calls
-// crc32() only for gzip streams. Given to the linker as an object ahead of
-// libz.a, this definition keeps zlib's crc32.o out of the program. It
-// computes the same value, a bit at a time.
+// zlib's crc32() without its 8 KB of tables, for Setup.exe. It inflates zlib
+// streams, whose check is an Adler-32; zlib calls crc32() only for gzip
+// streams. Given to the linker as an object ahead of libz.a, this definition
+// keeps zlib's crc32.o out of the program. It computes the same value, a bit
+// at a time.
 #include <zlib.h>
 
 extern "C" uLong ZEXPORT crc32(uLong crc, const Bytef* buf, uInt len) {

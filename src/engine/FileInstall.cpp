@@ -186,8 +186,8 @@ void TInstallWizard::CopyFiles(std::unique_ptr<ByteSource>& packageStream) {
   const std::vector<TCOMPILE_FILE_DATA>& items = CompileInfo().FileItems();
   fromMedia_ = HasMediaPackage();
   knownFolder_.clear();
-  stampedWhenCopied_.assign(items.size(), false);
-  scheduledForRestart_.assign(items.size(), false);
+  stampedWhenCopied_.assign(items.size(), 0);
+  scheduledForRestart_.assign(items.size(), 0);
   for (const TCOMPILE_FILE_DATA& item : items) {
     if (item.Kind == kProductFolder) EnsureFolder(item);
     if (item.Kind == kProductFile && (item.Flags & kFlagOverwrite)) BytesTotal += item.Size;
@@ -284,7 +284,7 @@ bool TInstallWizard::ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique
       if (CurrentPrompt().ScheduleBusyFiles() && pending.ScheduleOverTarget()) {
         LogAction("file scheduled for the next start (in use): " + item.Path);
         restartPending_ = true;
-        scheduledForRestart_[static_cast<std::size_t>(&item - CompileInfo().FileItems().data())] = true;
+        scheduledForRestart_[static_cast<std::size_t>(&item - CompileInfo().FileItems().data())] = 1;
         return true;
       }
       SkipBusyFile(item);
@@ -292,7 +292,7 @@ bool TInstallWizard::ExtractFileItem(const TCOMPILE_FILE_DATA& item, std::unique
     }
   }
   LogAction("file written: " + item.Path);
-  if (stamped) stampedWhenCopied_[static_cast<std::size_t>(&item - CompileInfo().FileItems().data())] = true;
+  if (stamped) stampedWhenCopied_[static_cast<std::size_t>(&item - CompileInfo().FileItems().data())] = 1;
   return true;
 }
 

@@ -122,12 +122,13 @@ class TInstallWizard : public TCustomInstallWizard {
   // exist.
   bool fromMedia_ = false;
   std::string knownFolder_;
-  // Per file item: written in this run and already given its attributes and
+  // Per file item (bytes, not std::vector<bool>, whose bit code Setup.exe
+  // would carry): written in this run and already given its attributes and
   // time, which the final pass then skips.
-  std::vector<bool> stampedWhenCopied_;
+  std::vector<std::uint8_t> stampedWhenCopied_;
   // Per file item: written beside a target in use and scheduled to replace
   // it at the next start; until then nothing acts on the old copy.
-  std::vector<bool> scheduledForRestart_;
+  std::vector<std::uint8_t> scheduledForRestart_;
 };
 
 }  // namespace anz

@@ -6,7 +6,7 @@
 #include "text/GbkText.h"
 #include "base/ByteIo.h"
 #include "base/CompactDeflate.h"
-#include "base/Inflate.h"
+#include "base/CompactInflate.h"
 
 namespace anz {
 namespace {
@@ -179,7 +179,7 @@ UninstallData DecodeUninstallFile(const std::uint8_t* bytes, std::size_t size) {
                       std::to_string(packedSize) + " bytes, the file holds " +
                       std::to_string(in.Remaining()));
   Bytes body;
-  if (const char* error = InflateInto(in.Here(), in.Remaining(), kMaxBodySize, body))
+  if (const char* error = CompactInflate(in.Here(), in.Remaining(), kMaxBodySize, body))
     FormatFailure(std::string("uninstall data file: the body does not inflate: ") + error);
 
   data.FileEntries = ReadFileEntries(body, header);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks a shipped 32-bit program: PE32 for i386, the expected subsystem,
+# Checks a shipped program: PE32 for i386 (PE32+ for x86-64 with
+# ANZ_PE_ARCH=x64, the runtime of x64 setups), the expected subsystem,
 # imports from Windows' own DLLs only (it must start with no DLL beside it),
 # and read-only code and constants.
 # A DLL may be given the names it must export: each must be in the export
@@ -7,17 +8,23 @@
 # An export given as NAME:N uses the standard calling convention with N bytes
 # of arguments: the function must end in "ret N" (it removes its arguments
 # from the stack; a caller's stack is corrupted otherwise, which only the
-# 32-bit build would show).
+# 32-bit build would show). x86-64 has one calling convention: there the
+# ":N" is not checked.
 #   check_pe.sh FILE gui|dll|console [EXPORT[:N]...]
 set -euo pipefail
 file=$1
 kind=$2
 shift 2
-objdump=i686-w64-mingw32-objdump
+case ${ANZ_PE_ARCH:-x86} in
+  x86) objdump=i686-w64-mingw32-objdump magic=010b format=PE32 architecture=i386 ;;
+  x64) objdump=x86_64-w64-mingw32-objdump magic=020b format=PE32+ architecture=i386:x86-64
+       set -- "${@%%:*}" ;;
+  *) echo "ANZ_PE_ARCH=$ANZ_PE_ARCH: x86 or x64"; exit 2 ;;
+esac
 
 headers=$($objdump -p "$file")
-grep -q '^Magic[[:space:]]*010b' <<<"$headers" || { echo "$file: not PE32"; exit 1; }
-$objdump -f "$file" | grep -q 'architecture: i386' || { echo "$file: not i386"; exit 1; }
+grep -q "^Magic[[:space:]]*$magic" <<<"$headers" || { echo "$file: not $format"; exit 1; }
+$objdump -f "$file" | grep -q "architecture: $architecture," || { echo "$file: not $architecture"; exit 1; }
 case $kind in
   gui) grep -q 'Subsystem[[:space:]]*00000002' <<<"$headers" || { echo "$file: not a GUI program"; exit 1; } ;;
   console) grep -q 'Subsystem[[:space:]]*00000003' <<<"$headers" || { echo "$file: not a console program"; exit 1; } ;;

@@ -23,14 +23,14 @@ expect_eq() {  # what expected actual
 # (x86)" and its HKEY_LOCAL_MACHINE\Software is Software\Wow6432Node in
 # system.reg. The x86-64 build, and the 32-bit one in a 32-bit prefix
 # (ANZ_PREFIX_ARCH=win32: the build's prefixes win7-32 and winxp-32, as
-# 32-bit Windows), see neither.
+# 32-bit Windows), see neither. A script without a build (BIN) uses neither.
 pe_machine() {  # file -> its PE machine type in hex (014c i386, 8664 x86-64)
   local offset
   offset=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
   od -An -tx2 -j$((offset + 4)) -N2 "$1" | tr -d ' '
 }
 E2E_PREFIX_ARCH=${ANZ_PREFIX_ARCH:-win64}
-if [ "$(pe_machine "$BIN/Setup.exe")" = 014c ] && [ "$E2E_PREFIX_ARCH" = win64 ]; then
+if [ -n "${BIN:-}" ] && [ "$(pe_machine "$BIN/Setup.exe")" = 014c ] && [ "$E2E_PREFIX_ARCH" = win64 ]; then
   E2E_PROGRAM_FILES='Program Files (x86)'
   E2E_HKLM_SOFTWARE='Software\Wow6432Node'
 else
@@ -49,9 +49,18 @@ fresh_prefix() {  # base-prefix new-prefix
   local base=$1 new=$2
   [ "$E2E_PREFIX_ARCH" != win32 ] || base=${base%/}-32
   E2E_PREFIXES+=("$new")
-  rm -rf "$new"
   mkdir -p "$(dirname "$new")"
-  cp -a "$base" "$new"
+  # The Windows tests use the ready-made prefix meanwhile: a file of theirs
+  # in its temporary folder can go between the listing and the copy. Such a
+  # file is not wanted here; a copy that meets one is made again.
+  local try
+  for try in 1 2 3; do
+    rm -rf "$new"
+    cp -a "$base" "$new" 2>"$new.copy-errors" && break
+    [ $try -lt 3 ] || { cat "$new.copy-errors" >&2; rm -f "$new.copy-errors"; return 1; }
+  done
+  rm -f "$new.copy-errors"
+  find "$new/drive_c/users" -path '*/Temp/*' -prune -exec rm -rf {} + 2>/dev/null || true
   rm -f "$new/wineserver" 2>/dev/null || true
 }
 
@@ -62,11 +71,12 @@ run_traced() {  # prefix trace-file program args...
   ANZ_WINEPREFIX=$prefix WINEDEBUG=+process timeout 120 "$SCRIPTS/wine-run" "$@" 2>"$trace" >/dev/null || true
 }
 
-# Command lines of the setup processes started (Wine's own services left
-# out), one per line, with the trace's escapes undone.
+# Command lines of the setup processes started, one per line, with the
+# trace's escapes undone. Wine's own programs are left out, also one whose
+# command line names setupapi (as Wine's update of a prefix does).
 started_processes() {  # trace-file
   grep -o 'CreateProcessInternalW app .* cmdline L".*"' "$1" | sed -E 's/.*cmdline L"(.*)"$/\1/' |
-    sed -e 's/\\\\/\\/g' -e 's/\\"/"/g' | grep -i 'setup' || true
+    sed -e 's/\\\\/\\/g' -e 's/\\"/"/g' | grep -i 'setup\.exe' || true
 }
 
 # True while a process matching the pattern runs in the given prefix (other

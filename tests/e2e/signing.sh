@@ -9,7 +9,15 @@
 #     signature no longer verifies and Setup.exe refuses the package as
 #     damaged (exit code 2, nothing installed, no temporary DLL left);
 #  3. setups signed by hand with osslsigncode, including one of the older,
-#     unaligned layout (the tool pads it before its table): they install.
+#     unaligned layout (the tool pads it before its table): they install;
+#  4. a key in a software token (softhsm2) through --sign-pkcs11-module,
+#     the PIN from the environment or a file: the setup and every program
+#     it carries verify, the PIN is in no output, the setup installs;
+#  5. --sign-command: a wrapper that records its calls signs each carried
+#     program, then the setup, in place; a failing command ends the build
+#     with its output and exit status and leaves no setup.
+# Every signed setup's carried programs (helper libraries, uninstaller),
+# as setup-inspect extracts them, verify too.
 #   signing.sh BIN_DIR SCRIPTS_DIR WORK_DIR [NATIVE_BIN_DIR]
 BIN=$(realpath "$1") SCRIPTS=$(realpath "$2") WORK=$(realpath -m "$3")
 NATIVE=${4:-$BIN/../../native/bin}
@@ -83,6 +91,24 @@ build() {  # name output args... -> builds, prints the log on failure
 
 target_of() { echo "$prefix/drive_c/anz-sign/$1"; }
 
+# Each program the setup carries, as extracted below _runtime/, verifies
+# against `certificate`, and setup-inspect list names `subject` as the
+# signer of the setup and of each of them.
+carried_verify() {  # label output certificate subject
+  local label=$1 output=$2 certificate=$3 subject=$4 dir=$WORK/extract-$RANDOM program listing
+  "$NATIVE/setup-inspect" extract "$output" -o "$dir" >"$WORK/extract.log" 2>&1 ||
+    { cat "$WORK/extract.log"; fail "$label: setup-inspect extract"; return; }
+  listing=$("$NATIVE/setup-inspect" list "$output")
+  for program in unpack.dll codec.dll music.dll Uninstall.exe; do
+    osslsigncode verify -in "$dir/_runtime/$program" -CAfile "$certificate" >"$WORK/verify.log" 2>&1 ||
+      { cat "$WORK/verify.log"; fail "$label: the carried $program does not verify"; }
+    grep -q "^signature of $program: signed by .*CN=$subject" <<<"$listing" ||
+      fail "$label: setup-inspect list does not name the signer of $program"
+  done
+  grep -q "^signature: signed by .*CN=$subject" <<<"$listing" || fail "$label: setup-inspect list: no signer of the setup"
+  rm -rf "$dir"
+}
+
 # Installs silently (no pages; a parameter keeps it from relaunching
 # elevated) and returns Setup.exe's exit code.
 install() {  # program
@@ -112,6 +138,7 @@ for form in appended resource media; do
     --sign-name "Anz E2E" || continue
   grep -qF "$(cat "$cert/password")" "$WORK/$name.build.log" && fail "$form: the password is in the output"
   verifies "$program" || { cat "$WORK/verify.log"; fail "$form: the signed setup does not verify"; }
+  carried_verify "$form" "$output" "$cert/cert.pem" "Anz E2E Signer"
   "$NATIVE/setup-inspect" test "$output" >"$WORK/$form.test.log" 2>&1 ||
     { cat "$WORK/$form.test.log"; fail "$form: setup-inspect test refuses the signed setup"; }
   signer=$("$NATIVE/setup-inspect" list "$output" | grep '^signature:' || true)
@@ -256,4 +283,67 @@ rc=0
 install "$WORK/old-signed.exe" || rc=$?
 expect_eq "old layout: Setup.exe exit code" 0 "$rc"
 check_installed "$name"
+
+# 4. A key in a software token. The token's folder and its configuration
+# are this run's own; the key is imported and deleted, so it lives only in
+# the token.
+command -v softhsm2-util >/dev/null || fail "softhsm2-util is missing (scripts/bootstrap installs softhsm2)"
+export SOFTHSM2_CONF=$WORK/token/softhsm2.conf
+mkdir -p "$WORK/token/tokens"
+echo "directories.tokendir = $WORK/token/tokens" >"$SOFTHSM2_CONF"
+pin="pin-$RANDOM$RANDOM"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$WORK/token/key.pem" -out "$WORK/token/cert.pem" -days 2 \
+  -subj "/CN=Anz Token Signer" -addext extendedKeyUsage=codeSigning 2>"$WORK/token/openssl.log"
+openssl pkcs8 -topk8 -nocrypt -in "$WORK/token/key.pem" -out "$WORK/token/key8.pem"
+softhsm2-util --init-token --free --label anz-e2e --pin "$pin" --so-pin 0000 >/dev/null
+softhsm2-util --import "$WORK/token/key8.pem" --token anz-e2e --label signer --id 01 --pin "$pin" >/dev/null
+rm "$WORK/token/key.pem" "$WORK/token/key8.pem"
+token_args=(--sign-pkcs11-module /usr/lib/softhsm/libsofthsm2.so --sign-key "pkcs11:token=anz-e2e;object=signer"
+            --sign-cert "$WORK/token/cert.pem")
+name="签名 token"
+ANZ_SIGN_PIN=$pin build "$name" "$WORK/token.exe" "${token_args[@]}" --sign-name "Anz E2E"
+grep -qF "$pin" "$WORK/$name.build.log" && fail "token: the PIN is in setup-build's output"
+osslsigncode verify -in "$WORK/token.exe" -CAfile "$WORK/token/cert.pem" >"$WORK/verify.log" 2>&1 ||
+  { cat "$WORK/verify.log"; fail "token: the setup does not verify"; }
+carried_verify token "$WORK/token.exe" "$WORK/token/cert.pem" "Anz Token Signer"
+"$NATIVE/setup-inspect" list "$WORK/token.exe" | grep -qF "$pin" && fail "token: the PIN is in setup-inspect's output"
+rc=0
+install "$WORK/token.exe" || rc=$?
+expect_eq "token: Setup.exe exit code" 0 "$rc"
+check_installed "$name"
+printf '%s' "$pin" >"$WORK/token/pin"
+build "签名 token media" "$WORK/token-media" --volume-size 200000 "${token_args[@]}" --sign-pin-file "$WORK/token/pin"
+carried_verify "token, media, PIN file" "$WORK/token-media" "$WORK/token/cert.pem" "Anz Token Signer"
+osslsigncode verify -in "$WORK/token-media/Setup.exe" -CAfile "$WORK/token/cert.pem" >/dev/null 2>&1 ||
+  fail "token, media: Setup.exe does not verify"
+
+# 5. A signing service's tool, stood in for by a wrapper that records each
+# path it is given and signs that file in place.
+cat >"$WORK/service-sign" <<SH
+#!/bin/sh
+printf '%s\n' "\$1" >>"$WORK/service.calls"
+osslsigncode sign -pkcs12 "$cert/cert.p12" -readpass "$cert/password" -h sha256 -in "\$1" -out "\$1.signed" \
+  >/dev/null && mv "\$1.signed" "\$1"
+SH
+chmod +x "$WORK/service-sign"
+rm -f "$WORK/service.calls"
+name="签名 command"
+build "$name" "$WORK/command media" --volume-size 200000 --sign-command "$WORK/service-sign {file}"
+mapfile -t calls <"$WORK/service.calls"
+expect_eq "command: calls" 5 "${#calls[@]}"
+expect_eq "command: programs signed, in order" "unpack.dll codec.dll music.dll Uninstall.exe Setup.exe" \
+  "$(for c in "${calls[@]}"; do basename "$c"; done | tr '\n' ' ' | sed 's/ $//')"
+expect_eq "command: the setup signed in place" "$WORK/command media/Setup.exe" "${calls[4]:-}"
+verifies "$WORK/command media/Setup.exe" || { cat "$WORK/verify.log"; fail "command: Setup.exe does not verify"; }
+carried_verify command "$WORK/command media" "$cert/cert.pem" "Anz E2E Signer"
+rc=0
+install "$WORK/command media/Setup.exe" || rc=$?
+expect_eq "command: Setup.exe exit code" 0 "$rc"
+check_installed "$name"
+rc=0
+"$NATIVE/setup-build" "$(manifest "签名 refused" "")" -o "$WORK/refused.exe" --stub "$BIN/Setup.exe" --helpers "$BIN" \
+  --sign-command 'echo "the service refused the request" >&2; exit 7 # {file}' >"$WORK/refused.log" 2>&1 || rc=$?
+expect_eq "a failing command: setup-build's exit status" 7 "$rc"
+grep -q "the service refused the request" "$WORK/refused.log" || fail "a failing command: its output is not shown"
+[ ! -e "$WORK/refused.exe" ] || fail "a failing command: an unsigned setup was left"
 finish

@@ -6,7 +6,11 @@
 #    paths relative to the manifest, SOURCE_DATE_EPOCH capping file times);
 #  - setup-build.exe, run from yet another folder, gives those same bytes;
 #  - setup-inspect.exe lists, tests, dumps, extracts and takes the icon of
-#    that setup exactly as the Linux setup-inspect does.
+#    that setup exactly as the Linux setup-inspect does;
+#  - setup-build.exe --sign-command runs the command through cmd.exe once
+#    per carried program, then on the setup, in place, a path with a blank
+#    and an & quoted; a failing command ends the build with its output and
+#    exit code and leaves no setup.
 #   windows_tools.sh BIN_DIR SCRIPTS_DIR WORK_DIR [NATIVE_BIN_DIR]
 BIN=$(realpath "$1") SCRIPTS=$(realpath "$2") WORK=$(realpath -m "$3")
 NATIVE=$(realpath "${4:-$BIN/../../native/bin}")
@@ -93,6 +97,36 @@ rc=0; "$NATIVE/setup-inspect" test "$WORK/damaged.exe" >/dev/null 2>&1 || rc=$?
 expect_eq "Linux test of a damaged setup" 1 "$rc"
 rc=0; wine_tool setup-inspect test "$(winpath "$WORK/damaged.exe")" >/dev/null 2>&1 || rc=$?
 expect_eq "Windows test of a damaged setup" 1 "$rc"
+
+# A signing command on Windows: a stand-in for a service's tool that records
+# each path and appends the certificate table of a program signed here.
+signing=$WORK/signing
+mkdir -p "$signing/out & co"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$signing/key.pem" -out "$signing/cert.pem" -days 2 \
+  -subj "/CN=Anz Tools Signer" -addext extendedKeyUsage=codeSigning 2>"$signing/openssl.log"
+osslsigncode sign -certs "$signing/cert.pem" -key "$signing/key.pem" -h sha256 -in "$BIN/anz_exit_now.exe" \
+  -out "$signing/reference.exe" >"$signing/sign.log" 2>&1 || { cat "$signing/sign.log"; fail "signing the reference"; }
+rm "$signing/key.pem"
+signer="\"$(winpath "$BIN/anz_fake_signer.exe")\" \"$(winpath "$signing/calls.log")\" \"$(winpath "$signing/reference.exe")\""
+setup="$signing/out & co/Setup.exe"
+(cd "$WORK/third" && wine_tool setup-build "silent\\setup.toml" -o "$(winpath "$setup")" "${runtime_win[@]}" \
+   --uninstaller "$(winpath "$BIN/Uninstall.exe")" --sign-command "$signer {file}") >"$signing/build.log" 2>&1 ||
+  { cat "$signing/build.log"; fail "setup-build.exe --sign-command"; }
+mapfile -t calls < <(tr -d '\r' <"$signing/calls.log" 2>/dev/null)
+expect_eq "signing command: programs signed, in order" "unpack.dll codec.dll music.dll Uninstall.exe Setup.exe" \
+  "$(for c in "${calls[@]}"; do basename "$(tr '\\' / <<<"$c")"; done | tr '\n' ' ' | sed 's/ $//')"
+expect_eq "signing command: the setup signed in place" "$(winpath "$setup")" "${calls[4]:-}"
+listing=$("$NATIVE/setup-inspect" list "$setup" 2>&1)
+for program in "" " of unpack.dll" " of codec.dll" " of music.dll" " of Uninstall.exe"; do
+  grep -q "^signature$program: signed by CN=Anz Tools Signer" <<<"$listing" ||
+    fail "signing command: setup-inspect list: signature$program: $(grep "^signature$program:" <<<"$listing")"
+done
+rc=0
+(cd "$WORK/third" && wine_tool setup-build "silent\\setup.toml" -o "$(winpath "$signing/refused.exe")" \
+   "${runtime_win[@]}" --sign-command "$signer {file} fail") >"$signing/refused.log" 2>&1 || rc=$?
+expect_eq "a failing signing command: setup-build.exe's exit code" 7 "$rc"
+grep -q "the service refused to sign" "$signing/refused.log" || fail "a failing signing command: its output is not shown"
+[ ! -e "$signing/refused.exe" ] || fail "a failing signing command: an unsigned setup was left"
 
 # Both tools tell the same version.
 expect_eq "setup-build version" "$("$NATIVE/setup-build" --version)" "$(wine_tool setup-build --version | tr -d '\r')"

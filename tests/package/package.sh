@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # scripts/package makes a Debian package and a Windows archive that work on
 # their own, away from this tree:
-#  - the .deb holds only the installed layout (/usr/bin, the runtime in
-#    /usr/share/anzhuang/runtime, docs, man pages), its version is the
-#    tools' own, and its runtime is the shipped 32-bit build byte for byte;
+#  - the .deb holds only the installed layout (/usr/bin, the runtimes in
+#    /usr/share/anzhuang/runtime and runtime-x64, docs, man pages), its
+#    version is the tools' own, and its runtimes are the shipped 32-bit build
+#    and the x86-64 build byte for byte;
 #  - unpacked into a scratch root (dpkg -x), its setup-build, started from
 #    another folder with no --stub or --helpers, builds the example it ships
-#    into the same bytes as the build tree's setup-build given the runtime;
+#    into the same bytes as the build tree's setup-build given the runtime,
+#    for x86 and for x64 (each from its own runtime);
 #  - a setup-build copied away from any runtime says where it looked;
 #  - the Windows archive, unzipped into a Wine prefix, builds the same example
-#    into the same bytes with its own setup-build.exe and runtime.
+#    into the same bytes with its own setup-build.exe and runtimes, for both
+#    architectures.
 #   package.sh SOURCE_ROOT WORK_DIR
 ROOT=$(realpath "$1") WORK=$(realpath -m "$2")
 SCRIPTS=$ROOT/scripts
@@ -38,6 +41,8 @@ for f in /usr/bin/setup-build /usr/bin/setup-inspect /usr/share/man/man1/setup-b
          /usr/share/anzhuang/runtime/unpack.dll /usr/share/anzhuang/runtime/codec.dll \
          /usr/share/anzhuang/runtime/music.dll; do
   grep -qxF "$f" "$WORK/contents.txt" || fail "the package lacks $f"
+  x64=${f/\/runtime\//\/runtime-x64\/}
+  [ "$x64" = "$f" ] || grep -qxF "$x64" "$WORK/contents.txt" || fail "the package lacks $x64"
 done
 
 # What Debian requires of a package and a licence requires of a copy: the
@@ -72,6 +77,8 @@ done
 for f in Setup.exe Uninstall.exe unpack.dll codec.dll music.dll; do
   cmp -s "$scratch/usr/share/anzhuang/runtime/$f" "$ROOT/build/win32/bin/$f" ||
     fail "the packaged $f is not the shipped 32-bit build's"
+  cmp -s "$scratch/usr/share/anzhuang/runtime-x64/$f" "$ROOT/build/win64/bin/$f" ||
+    fail "the packaged runtime-x64/$f is not the x86-64 build's"
 done
 expect_eq "installed setup-build --version" "setup-build $version" "$("$scratch/usr/bin/setup-build" --version)"
 expect_eq "installed setup-inspect --version" "setup-inspect $version" "$("$scratch/usr/bin/setup-inspect" --version)"
@@ -87,6 +94,16 @@ cp -r "$scratch/usr/share/doc/anzhuang/examples/silent" "$WORK/author/"
 "$ROOT/build/native/bin/setup-build" "$ROOT/examples/silent/setup.toml" -o "$WORK/from-tree.exe" \
   --stub "$ROOT/build/win32/bin/Setup.exe" --helpers "$ROOT/build/win32/bin" >/dev/null 2>&1 || fail "the build tree's setup-build"
 cmp -s "$WORK/author/from-deb.exe" "$WORK/from-tree.exe" || fail "the installed builder's setup differs from the build tree's"
+# The x64 setup from the runtime beside the 32-bit one, found without naming it.
+(cd "$WORK/author/silent" && "$scratch/usr/bin/setup-build" setup.toml -o ../from-deb-x64.exe --arch x64) \
+  >"$WORK/deb-build-x64.log" 2>&1 || { cat "$WORK/deb-build-x64.log"; fail "the installed setup-build --arch x64"; }
+"$ROOT/build/native/bin/setup-build" "$ROOT/examples/silent/setup.toml" -o "$WORK/from-tree-x64.exe" --arch x64 \
+  --stub "$ROOT/build/win64/bin/Setup.exe" --helpers "$ROOT/build/win64/bin" >/dev/null 2>&1 ||
+  fail "the build tree's setup-build --arch x64"
+cmp -s "$WORK/author/from-deb-x64.exe" "$WORK/from-tree-x64.exe" ||
+  fail "the installed builder's x64 setup differs from the build tree's"
+listing=$("$scratch/usr/bin/setup-inspect" list "$WORK/author/from-deb-x64.exe")
+grep -q '^architecture: x64 ' <<<"$listing" || fail "the installed builder's x64 setup is not listed as x64"
 
 # Alone, with no runtime anywhere near: the places tried are named.
 mkdir -p "$WORK/lonely/bin"
@@ -116,6 +133,11 @@ ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" "$prefix/drive_c/anzhuang-$version-wi
   { cat "$WORK/zip-build.log"; fail "the archive's setup-build.exe ($tools)"; }
 cmp -s "$prefix/drive_c/work/from-zip.exe" "$WORK/from-tree.exe" ||
   fail "the archive's setup-build.exe gives other bytes than the Linux builder"
+ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" "$prefix/drive_c/anzhuang-$version-windows-x64/setup-build.exe" \
+  'C:\work\silent\setup.toml' -o 'C:\work\from-zip-x64.exe' --arch x64 >"$WORK/zip-build-x64.log" 2>&1 ||
+  { cat "$WORK/zip-build-x64.log"; fail "the archive's setup-build.exe --arch x64"; }
+cmp -s "$prefix/drive_c/work/from-zip-x64.exe" "$WORK/from-tree-x64.exe" ||
+  fail "the archive's setup-build.exe gives another x64 setup than the Linux builder"
 rc=0
 ANZ_WINEPREFIX=$prefix "$SCRIPTS/wine-run" "$prefix/drive_c/anzhuang-$version-windows-x64/setup-inspect.exe" \
   test 'C:\work\from-zip.exe' >/dev/null 2>&1 || rc=$?

@@ -36,7 +36,16 @@ fs::path ToolsFixture::WriteFile(const std::string& relative, const std::string&
 fs::path ToolsFixture::WriteManifest(const std::string& text) const { return WriteFile("product/setup.toml", text); }
 
 RuntimeImages ToolsFixture::Images() const {
-  return LoadRuntimeImages(root_ / "runtime/Setup.exe", root_ / "runtime", {});
+  const fs::path uninstaller = root_ / "runtime/Uninstall.exe";
+  return LoadRuntimeImages(root_ / "runtime/Setup.exe", root_ / "runtime",
+                           fs::exists(uninstaller) ? uninstaller : fs::path());
+}
+
+void ToolsFixture::UseSignableRuntime() {
+  const Bytes program = TinyProgram();
+  const std::string bytes(program.begin(), program.end());
+  for (const char* name : {"Setup.exe", "unpack.dll", "codec.dll", "music.dll", "Uninstall.exe"})
+    WriteFile(std::string("runtime/") + name, bytes);
 }
 
 void ToolsFixture::Build(const fs::path& manifest, const fs::path& output, std::uint64_t volumeSize) const {
@@ -169,6 +178,28 @@ namespace {
 void Run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
 }  // namespace
+
+int RunShell(const std::string& command) { return std::system(command.c_str()); }
+
+SigningOptions MakeToken(const fs::path& folder, const std::string& subject, const std::string& pin) {
+  const std::string d = folder.string();
+  fs::create_directories(folder / "tokens");
+  const std::string conf = "directories.tokendir = " + d + "/tokens\n";
+  WriteWholeFile(folder / "softhsm2.conf", conf.data(), conf.size());
+  setenv("SOFTHSM2_CONF", (d + "/softhsm2.conf").c_str(), 1);
+  Run("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + d + "/key.pem' -out '" + d + "/cert.pem' -days 2 -subj '/CN=" +
+      subject + "' -addext extendedKeyUsage=codeSigning 2>/dev/null");
+  Run("openssl pkcs8 -topk8 -nocrypt -in '" + d + "/key.pem' -out '" + d + "/key8.pem'");
+  Run("softhsm2-util --init-token --free --label anz --pin '" + pin + "' --so-pin 0000 >/dev/null");
+  Run("softhsm2-util --import '" + d + "/key8.pem' --token anz --label signer --id 01 --pin '" + pin + "' >/dev/null");
+  fs::remove(folder / "key.pem");
+  fs::remove(folder / "key8.pem");
+  SigningOptions options;
+  options.Pkcs11Module = "/usr/lib/softhsm/libsofthsm2.so";
+  options.Key = "pkcs11:token=anz;object=signer;type=private";
+  options.KeyCertificate = folder / "cert.pem";
+  return options;
+}
 
 SigningOptions MakeCertificate(const fs::path& folder, const std::string& subject) {
   const std::string d = folder.string();

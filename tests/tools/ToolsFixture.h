@@ -24,6 +24,10 @@ class ToolsFixture {
   // Builds the manifest into `output` with the fake runtime images.
   void Build(const fs::path& manifest, const fs::path& output, std::uint64_t volumeSize = 0) const;
   RuntimeImages Images() const;
+  // Real (tiny) PE programs as the setup program, the helper libraries and
+  // an uninstall program, which signing tools accept; the images then carry
+  // the uninstaller too.
+  void UseSignableRuntime();
 
   // The product used by most tests: nested folders, a Chinese file name,
   // an empty file, a compressible and an incompressible file, pictures, a
@@ -44,6 +48,15 @@ Bytes TinyProgram();
 // by openssl in `folder`, in a PKCS#12 file with its password file; the key
 // is kept nowhere else. The options sign with it.
 SigningOptions MakeCertificate(const fs::path& folder, const std::string& subject);
+
+// A software token (softhsm2, its token folder in `folder`, SOFTHSM2_CONF
+// set for this process) holding a throwaway code-signing key for `subject`
+// under `pin`, and the options that sign with it (no PIN given: the caller
+// chooses how). The key is kept nowhere else.
+SigningOptions MakeToken(const fs::path& folder, const std::string& subject, const std::string& pin);
+
+// Runs a shell command; its exit status.
+int RunShell(const std::string& command);
 
 // UTF-8 text from a u8 literal (plain literals are compiled to GBK).
 inline std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }

@@ -37,6 +37,7 @@ const ErrorCase kCases[] = {
     {"BadGuid", u8"[product]\nguid = \"{123}\"\n", {"product.guid", "GUID"}},
     {"TomlSyntax", u8"[product\nname = 1\n", {"setup.toml:1:"}},
     {"UnknownScope", u8"[build]\nscope = \"everyone\"\n", {"setup.toml:2:", "build.scope", "\"either\"", "everyone"}},
+    {"UnknownArch", u8"[build]\narch = \"arm64\"\n", {"setup.toml:2:", "build.arch", "\"x64\"", "arm64"}},
     // A per-user setup runs without administrator rights: what needs the
     // machine is refused at build time, each item named.
     {"UserScopeMachineRegistry",

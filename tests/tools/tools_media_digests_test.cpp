@@ -59,8 +59,7 @@ void ReplaceDigests(const fs::path& program, const std::function<Bytes(const Byt
 class SignedMediaFolder : public ::testing::Test {
  protected:
   SignedMediaFolder() {
-    const Bytes program = TinyProgram();
-    fixture.WriteFile("runtime/Setup.exe", std::string(program.begin(), program.end()));
+    fixture.UseSignableRuntime();  // signing signs the helper libraries too
     BuildPlan plan = ReadManifest(fixture.WriteRichProduct(0));
     plan.VolumeSize = kVolumeSize;
     WriteSetup(plan, fixture.Images(), Signed(), {}, MakeCertificate(fixture.Root() / "cert", "Anz Digest Signer"));

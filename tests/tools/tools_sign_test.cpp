@@ -285,7 +285,7 @@ TEST(AppendedForm, ASignedSetupProgramLosesItsSignatureBeforeThePackageGoesBehin
 TEST(UnsignedBuild, NoFormKeepsTheSignatureOfTheStub) {
   ToolsFixture fixture;
   const Bytes plain = TinyProgram();
-  const Bytes signedStub = SignProgram(plain, MakeCertificate(fixture.Root() / "cert", "Anz Stub Signer"), "the stub");
+  const Bytes signedStub = SignProgram(plain, MakeCertificate(fixture.Root() / "cert", "Anz Stub Signer"), "Setup.exe");
   ASSERT_TRUE(ReadSignature(MemorySource(signedStub)).Signed) << "the signing tool signed nothing";
   const fs::path manifest = fixture.WriteRichProduct(1);
   const struct {

@@ -1,6 +1,6 @@
-// The table-less crc32() that Setup.exe and Uninstall.exe link in place of
-// zlib's: the same values as zlib for the standard check string, the empty
-// and null inputs, a value continued over pieces, and every byte value.
+// The table-less crc32() that Setup.exe links in place of zlib's: the same
+// values as zlib for the standard check string, the empty and null inputs, a
+// value continued over pieces, and every byte value.
 #include <gtest/gtest.h>
 #include <zlib.h>
 

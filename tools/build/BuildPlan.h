@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ProgramArchitecture.h"
 #include "config/CompileInfo.h"
 #include "package/format/PackageTrailer.h"
 
@@ -49,6 +50,9 @@ struct BuildPlan {
   std::filesystem::path SetupIcon;
   std::filesystem::path UninstallerIcon;
   unsigned Threads = 0;          // block encoders at once; 0: one per processor
+  // The machine type of the setup and of everything it carries.
+  Architecture Arch = Architecture::X86;
+  bool ArchGiven = false;  // true: the manifest's build.arch chose it
 };
 
 // A problem in the manifest; the text names the manifest, the line and the

@@ -325,7 +325,7 @@ class ManifestReader {
   void ReadBuildOptions() {
     const toml::table* build = Table(root_.get("build"), "build");
     if (!build) return;
-    CheckKeys(*build, "build", {"compression", "block_size", "volume_size", "setup_icon", "form", "scope"});
+    CheckKeys(*build, "build", {"compression", "block_size", "volume_size", "setup_icon", "form", "scope", "arch"});
     if (const toml::node* node = build->get("compression"))
       plan_.Mode = static_cast<CompressMode>(Integer(*node, "build.compression", 0, 2));
     plan_.BlockSize = DefaultBlockSize(plan_.Mode);
@@ -343,6 +343,13 @@ class ManifestReader {
       const std::string scope = Utf8(*node, "build.scope");
       if (scope != "machine" && scope != "user" && scope != "either")
         Fail(node, "build.scope", "\"machine\", \"user\" or \"either\", not \"" + scope + "\"");
+    }
+    if (const toml::node* node = build->get("arch")) {
+      const std::string arch = Utf8(*node, "build.arch");
+      const std::optional<Architecture> parsed = ParseArchitecture(arch);
+      if (!parsed) Fail(node, "build.arch", "\"x86\" or \"x64\", not \"" + arch + "\"");
+      plan_.Arch = *parsed;
+      plan_.ArchGiven = true;
     }
     if (const toml::node* node = build->get("form")) {
       const std::string form = Utf8(*node, "build.form");
@@ -578,7 +585,7 @@ class ManifestReader {
     for (const ManifestField& entry : ManifestFields()) keysOf[std::string(entry.table)].push_back(entry.key);
     keysOf["product"].push_back("guid");
     keysOf["languages"].push_back("file");
-    keysOf["build"] = {"compression", "block_size", "volume_size", "setup_icon", "form", "scope"};
+    keysOf["build"] = {"compression", "block_size", "volume_size", "setup_icon", "form", "scope", "arch"};
     for (const auto& [name, keys] : keysOf) {
       const toml::table* table = FieldTable(name);
       if (!table) continue;

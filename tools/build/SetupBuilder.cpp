@@ -4,10 +4,12 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "build/CarriedSigning.h"
 #include "common/CodeSigning.h"
 #include "common/HostPaths.h"
 #include "common/IconFile.h"
 #include "common/Parallel.h"
+#include "common/ProgramArchitecture.h"
 #include "package/format/BlockCodec.h"
 #include "package/format/MediaDigests.h"
 #include "package/format/VolumeName.h"
@@ -22,6 +24,18 @@ Bytes LoadImage(const fs::path& file, bool program) {
   if (program && !bytes.starts_with("MZ"))
     throw std::runtime_error(PathToUtf8(file) + ": not a Windows program (no MZ header)");
   return Bytes(bytes.begin(), bytes.end());
+}
+
+// A program or library of another machine type than the setup's would not
+// load into it (a helper library), or would run in the other registry view
+// and Program Files than the setup wrote (the uninstaller). Bytes without a
+// PE header declare no machine type and pass, as they always have.
+void CheckMachine(const Bytes& image, const fs::path& file, Architecture arch) {
+  const std::optional<std::uint16_t> machine = PeMachineOf(image);
+  if (!machine || *machine == MachineOf(arch)) return;
+  throw std::runtime_error(PathToUtf8(file) + ": built for " + MachineName(*machine) + ", but an " +
+                           ArchitectureName(arch) + " setup carries " + MachineName(MachineOf(arch)) +
+                           " programs only (name the runtime of that architecture, or build with the other --arch)");
 }
 
 // "Data\_0001.dat" as a path below the media folder.
@@ -40,14 +54,27 @@ Bytes WithIconFile(const Bytes& program, const fs::path& icon) {
   return WithResources(program, WithMainIcon(ReadResources(program), images));
 }
 
-RuntimeImages LoadRuntimeImages(const fs::path& stub, const fs::path& helpers, const fs::path& uninstaller) {
+RuntimeImages LoadRuntimeImages(const fs::path& stub, const fs::path& helpers, const fs::path& uninstaller,
+                                Architecture arch) {
   RuntimeImages images;
-  images.Stub = LoadImage(stub, true);
-  images.UnpackLibrary = LoadImage(helpers / "unpack.dll", true);
-  images.CodecLibrary = LoadImage(helpers / "codec.dll", true);
-  images.MusicLibrary = LoadImage(helpers / "music.dll", true);
-  if (!uninstaller.empty()) images.Uninstaller = LoadImage(uninstaller, true);
+  auto load = [&](Bytes& image, const fs::path& file) {
+    image = LoadImage(file, true);
+    CheckMachine(image, file, arch);
+  };
+  load(images.Stub, stub);
+  load(images.UnpackLibrary, helpers / "unpack.dll");
+  load(images.CodecLibrary, helpers / "codec.dll");
+  load(images.MusicLibrary, helpers / "music.dll");
+  if (!uninstaller.empty()) load(images.Uninstaller, uninstaller);
   return images;
+}
+
+Architecture ChooseArchitecture(const BuildPlan& plan, const std::string& option, const fs::path& stub) {
+  if (const std::optional<Architecture> chosen = ParseArchitecture(option)) return *chosen;
+  if (plan.ArchGiven || stub.empty()) return plan.Arch;
+  const std::optional<std::uint16_t> machine = PeMachineOf(LoadImage(stub, true));
+  const std::optional<Architecture> arch = machine ? ArchitectureOfMachine(*machine) : std::nullopt;
+  return arch.value_or(plan.Arch);  // another machine type is refused, naming the file, when it is loaded
 }
 
 fs::path ChooseUninstaller(const BuildPlan& plan, const fs::path& chosen, const fs::path& helpers) {
@@ -325,7 +352,7 @@ void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs
   BuildPlan plan = requested;
   const bool media = plan.VolumeSize != 0;
   if (media) CheckVolumeSize(plan);
-  if (signing.Enabled()) FindOsslsigncode();  // before the long part
+  CheckSigningTool(signing);  // before the long part
   RuntimeImages images = given;
   // A signature of the setup program would not survive the package or an
   // icon; the finished setup is signed again when asked. Nor is one kept
@@ -335,11 +362,9 @@ void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs
   // writes carries its own signature or none.
   images.Stub = WithoutSignature(images.Stub);
   if (media || plan.Form == SetupForm::Appended) images.Stub = WithIconFile(images.Stub, plan.SetupIcon);
-  if (!images.Uninstaller.empty()) {
-    images.Uninstaller = WithIconFile(images.Uninstaller, plan.UninstallerIcon);
-    // Signed before it goes into the package, so the installed copy is signed.
-    if (signing.Enabled()) images.Uninstaller = SignProgram(images.Uninstaller, signing, "the uninstall program");
-  }
+  if (!images.Uninstaller.empty()) images.Uninstaller = WithIconFile(images.Uninstaller, plan.UninstallerIcon);
+  // Signed before they go into the package, so the copies a run writes are signed.
+  SignCarriedPrograms(images, signing);
   const PackageContent content = ContentWithoutFiles(plan, images);
   if (media) {
     WriteMediaFolder(plan, images.Stub, content, output, progress, signing.Enabled());
@@ -347,7 +372,7 @@ void WriteSetup(const BuildPlan& requested, const RuntimeImages& given, const fs
     // No unsigned program is left where a signed one was asked for.
     const fs::path program = output / "Setup.exe";
     RemoveUnlessDone unsignedProgram{program};
-    SignProgramFile(program, signing);
+    SignProgramFile(program, signing, "Setup.exe");
     unsignedProgram.Done = true;
     return;
   }

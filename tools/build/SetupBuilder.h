@@ -25,9 +25,17 @@ struct RuntimeImages {
 
 // Reads the setup program, the three helper libraries from `helpers` and
 // the optional uninstall program. Throws std::runtime_error naming the file
-// that is missing or is no Windows program.
+// that is missing, is no Windows program, or declares another machine type
+// than `arch`'s.
 RuntimeImages LoadRuntimeImages(const std::filesystem::path& stub, const std::filesystem::path& helpers,
-                                const std::filesystem::path& uninstaller);
+                                const std::filesystem::path& uninstaller, Architecture arch = Architecture::X86);
+
+// The setup's architecture: `option` (--arch, "x86" or "x64") when given,
+// else the manifest's build.arch, else the machine type of the setup program
+// named on the command line (`stub`, empty when none: the --stub of the
+// x86-64 build gives the x64 setup it always gave), else x86. Throws
+// std::runtime_error when the named setup program cannot be read.
+Architecture ChooseArchitecture(const BuildPlan& plan, const std::string& option, const std::filesystem::path& stub);
 
 // The uninstall program a build packs: `chosen` when given; else, when
 // the manifest enables the uninstaller, Uninstall.exe from the folder the
@@ -61,9 +69,10 @@ Bytes WithIconFile(const Bytes& program, const std::filesystem::path& icon);
 // kMaxResourcePackage bytes). The setup program gets the plan's setup icon
 // and the uninstall program its icon. Without a volume size `output` is the
 // program file (removed again when the build fails); with one it is the
-// media folder, created when missing. With `signing`, the uninstall program
-// is signed before it goes into the package, then the finished setup program
-// (the folder's Setup.exe in the media form).
+// media folder, created when missing. With `signing`, every program the
+// package carries is signed before it goes in (CarriedSigning), then the
+// finished setup program (the folder's Setup.exe in the media form, after
+// its digests).
 void WriteSetup(const BuildPlan& plan, const RuntimeImages& images, const std::filesystem::path& output,
                 const BuildProgress& progress = {}, const SigningOptions& signing = {});
 

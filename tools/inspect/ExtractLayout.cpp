@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "inspect/CarriedPrograms.h"
 #include "text/Encoding.h"
 #include "text/GbkText.h"
 
@@ -72,6 +73,7 @@ std::string PlaceOf(const TCOMPILE_FILE_DATA& item, std::size_t index) {
 std::vector<std::string> ExtractLayout(const TCompileInfo& config) {
   std::vector<std::string> layout;
   std::set<std::string> taken;  // folded: Windows file names ignore letter case
+  for (const std::string& place : CarriedProgramPlaces()) taken.insert(FoldAscii(place));
   const auto& items = config.FileItems();
   for (std::size_t i = 0; i < items.size(); ++i) {
     std::string place = PlaceOf(items[i], i);

@@ -3,7 +3,8 @@
 // destination (操作系统/默认安装文件夹/bin/app.exe), support and language
 // files under _support/ by file name, component files under
 // _support/<their own folder's name>/ as the setup program itself lays them
-// out. A path an earlier item already took goes to _duplicates/<index>/.
+// out. A path an earlier item already took, or one of the carried programs'
+// places below _runtime/, goes to _duplicates/<index>/.
 // Every path stays below the output folder, whatever the package holds:
 // slashes and backslashes both separate, "." and ".." segments, drive
 // colons and leading separators are neutralised.

@@ -8,8 +8,10 @@
 #include "common/HostPaths.h"
 #include "common/ManifestFields.h"
 #include "common/Utf8Text.h"
+#include "inspect/CarriedPrograms.h"
 #include "inspect/ExtractLayout.h"
 #include "inspect/MediaDigestCheck.h"
+#include "inspect/PackageArchitecture.h"
 #include "inspect/Signature.h"
 #include "package/format/VolumeName.h"
 #include "text/Encoding.h"
@@ -71,10 +73,7 @@ std::string ChunkText(const ChunkEntry& entry, std::size_t number) {
 std::string SignatureText(const PackageFile& package) {
   if (package.Program().empty()) return "no setup program";
   std::unique_ptr<ByteSource> program = std::make_unique<FileSource>(PathForFileSource(package.Program()));
-  const SignatureInfo info = ReadSignature(*program);
-  if (!info.Signed) return "none";
-  if (info.Subject.empty()) return "signed, signer unreadable (" + Printable(info.Problem) + ")";
-  return "signed by " + Printable(info.Subject) + " (no verification: the signature is not checked)";
+  return SignatureSummary(ReadSignature(*program));
 }
 
 // Whether a media folder's setup program vouches for the files beside it.
@@ -111,9 +110,11 @@ void ListPackage(const PackageFile& package, std::ostream& out) {
   out << "package: " << PackageFormName(package.Form()) << ", compression mode " << int(package.Mode()) << ", "
       << config.FileItems().size() << " file items, " << package.Header().Chunks.size() << " chunks\n";
   out << "signature: " << SignatureText(package) << "\n";
+  ListCarriedSignatures(package.Header(), out);
   if (package.Form() == PackageForm::Media) out << "digests: " << DigestsText(package) << "\n";
   out << "product: " << U(config.GetProductName()) << " " << U(config.GetProductVersion()) << "  guid "
       << U(config.ProductGuid()) << "\n";
+  out << "architecture: " << ArchitectureText(ReadPackageArchitecture(package)) << "\n";
   TextList pages;
   config.GetEnabledPages(pages);
   out << "pages:";
@@ -160,6 +161,11 @@ bool TestPackage(const PackageFile& package, std::ostream& out) {
     ++problems;
     out << "FAIL " << Printable(text) << "\n";
   };
+  // A helper library of the other machine type does not load into the
+  // setup; an uninstaller of the other type removes from the other view.
+  const PackageArchitecture arch = ReadPackageArchitecture(package);
+  out << "architecture: " << ArchitectureText(arch) << "\n";
+  for (const std::string& mismatch : arch.Mismatches) report("mixed runtime: " + mismatch);
   // What Setup.exe checks before it reads the files, first.
   std::optional<MediaDigests> digests;
   try {
@@ -250,6 +256,7 @@ void ExtractPackage(const PackageFile& package, const fs::path& folder, std::ost
     if (!file) throw std::runtime_error(PathToUtf8(target) + ": write error");
     out << Printable(layout[i]) << "\n";
   }
+  ExtractCarriedPrograms(package.Header(), folder, out);
 }
 
 }  // namespace anz::tools

@@ -9,9 +9,10 @@
 
 namespace anz::tools {
 
-// Files with sizes, destinations and flags (after the signature and, for a
-// media folder, whether its setup program carries digests of its files); registry items; shortcuts;
-// components; pages; the other settings.
+// Files with sizes, destinations and flags (after the signatures of the
+// setup program and of each program it carries and, for a media folder,
+// whether its setup program carries digests of its files); registry items;
+// shortcuts; components; pages; the other settings.
 void ListPackage(const PackageFile& package, std::ostream& out);
 
 // Checks a media folder's files against the SHA-256 digests its setup
@@ -27,7 +28,8 @@ bool TestPackage(const PackageFile& package, std::ostream& out);
 bool TestPackageAt(const std::filesystem::path& path, std::ostream& out);
 
 // Writes every file item below `folder` (ExtractLayout); folder items become
-// folders. Prints each path written.
+// folders; then the programs the package carries, below _runtime/. Prints
+// each path written.
 void ExtractPackage(const PackageFile& package, const std::filesystem::path& folder, std::ostream& out);
 
 // "overwrite,read_only,0x8000": the flag names of a Flags word.

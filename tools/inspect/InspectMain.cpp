@@ -14,6 +14,7 @@
 #include "inspect/InspectCommands.h"
 #include "inspect/InstallerManifest.h"
 #include "inspect/ManifestDump.h"
+#include "inspect/PackageArchitecture.h"
 #include "inspect/UninstallLog.h"
 
 #ifdef _WIN32
@@ -53,6 +54,13 @@ int main(int argc, char** argv) {
   installer->add_option("file", file, "the setup program")->required();
   installer->add_option("--url", url, "where the setup is published");
   installer->add_option("-o,--output", output, "write the manifest here instead of to standard output");
+  std::string outDir, license, description;
+  installer->add_option("--out-dir", outDir, "write the whole manifest set a submission takes (version, default "
+                                             "locale, installer) into this folder")
+      ->excludes("--output");
+  installer->add_option("--license", license, "the product's licence, for the default-locale manifest (with --out-dir)");
+  installer->add_option("--description", description,
+                        "a short description of the product, for the default-locale manifest (with --out-dir)");
   CLI11_PARSE(app, argc, argv);
 
   try {
@@ -77,17 +85,37 @@ int main(int argc, char** argv) {
     if (list->parsed()) ListPackage(package, std::cout);
     if (extract->parsed()) ExtractPackage(package, PathFromUtf8(output), std::cout);
     if (dump->parsed()) {
-      std::string manifest = DumpManifest(package.Config(), package.Mode());
+      std::string manifest = DumpManifest(package.Config(), package.Mode(),
+                                          ReadPackageArchitecture(package).Arch.value_or(Architecture::X86));
       if (output.empty()) std::cout << manifest;
       else WriteWholeFile(PathFromUtf8(output), manifest.data(), manifest.size());
     }
     if (installer->parsed()) {
+      if (outDir.empty() && (!license.empty() || !description.empty()))
+        throw std::runtime_error("--license and --description go with --out-dir");
       const bool single = fs::is_regular_file(path) && package.Form() != PackageForm::Media;
       InstallerFacts facts{PathToUtf8(path.filename()), single ? Sha256OfFile(path) : std::string(), url};
-      std::string text = InstallerManifest(package.Config(), facts);
-      if (output.empty()) std::cout << text;
-      else WriteWholeFile(PathFromUtf8(output), text.data(), text.size());
-      for (const std::string& field : MissingFields(facts))
+      const PackageArchitecture arch = ReadPackageArchitecture(package);
+      if (!arch.Arch || !arch.Mismatches.empty())
+        throw std::runtime_error("the architecture of the setup is " + ArchitectureText(arch));
+      facts.Architecture = ArchitectureName(*arch.Arch);
+      facts.License = license;
+      facts.Description = description;
+      std::vector<std::string> missing = MissingFields(facts);
+      if (outDir.empty()) {
+        std::string text = InstallerManifest(package.Config(), facts);
+        if (output.empty()) std::cout << text;
+        else WriteWholeFile(PathFromUtf8(output), text.data(), text.size());
+      } else {
+        const fs::path folder = PathFromUtf8(outDir);
+        fs::create_directories(folder);
+        for (const ManifestFile& manifestFile : ManifestSet(package.Config(), facts)) {
+          WriteWholeFile(folder / PathFromUtf8(manifestFile.Name), manifestFile.Text.data(), manifestFile.Text.size());
+          std::cout << PathToUtf8(folder / PathFromUtf8(manifestFile.Name)) << "\n";
+        }
+        for (const std::string& field : MissingLocaleFields(package.Config(), facts)) missing.push_back(field);
+      }
+      for (const std::string& field : missing)
         std::fprintf(stderr, "setup-inspect: the manifest is not complete: the package manager requires %s\n",
                      field.c_str());
     }

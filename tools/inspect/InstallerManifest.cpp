@@ -91,7 +91,7 @@ struct InstallerEntry {
 };
 
 void WriteInstaller(std::string& y, const InstallerEntry& entry, const InstallerFacts& facts) {
-  y += "  - Architecture: x86\n";
+  y += "  - Architecture: " + facts.Architecture + "\n";
   y += std::string("    Scope: ") + entry.Scope + "\n";
   // A machine-wide install relaunches itself elevated; one for the current
   // user needs no elevation (and an elevated one would install for the
@@ -113,6 +113,15 @@ void WriteInstaller(std::string& y, const InstallerEntry& entry, const Installer
     y += "    # InstallerSha256: a media folder is no single file; publish a self-contained setup\n";
   else
     y += "    InstallerSha256: " + facts.Sha256 + "\n";
+}
+
+// PackageIdentifier and PackageVersion, the first keys of every manifest of
+// a set, the same in each.
+std::string PackageKeys(const TCompileInfo& config) {
+  const std::string packageVersion = Filtered(GbkToUtf8(config.GetProductVersion()), 128, NotInVersion);
+  return "PackageIdentifier: " +
+         YamlQuoted(PackageIdentifier(GbkToUtf8(config.GetAuthorName()), GbkToUtf8(config.GetProductName()))) +
+         "\nPackageVersion: " + YamlQuoted(packageVersion.empty() ? "1.0" : packageVersion) + "\n";
 }
 
 }  // namespace
@@ -146,7 +155,8 @@ std::vector<std::string> MissingFields(const InstallerFacts& facts) {
   return missing;
 }
 
-std::string InstallerManifest(const TCompileInfo& config, const InstallerFacts& facts) {
+std::string InstallerManifest(const TCompileInfo& config, const InstallerFacts& facts,
+                              const std::string& manifestVersion) {
   if (!facts.Url.empty() && !IsWebAddress(facts.Url))
     throw std::runtime_error("--url: the package manager takes an http:// or https:// address of at most 2048 "
                              "characters, without control characters");
@@ -154,7 +164,6 @@ std::string InstallerManifest(const TCompileInfo& config, const InstallerFacts& 
   const std::string version = GbkToUtf8(config.GetProductVersion());
   const std::string publisher = GbkToUtf8(config.GetAuthorName());
   const std::string productCode = GbkToUtf8(config.ProductGuid());
-  const std::string packageVersion = Filtered(version, 128, NotInVersion);
   std::string y;
   y += "# Installer manifest for " + YamlQuoted(facts.FileName) + ", written by setup-inspect.\n";
   for (const std::string& field : MissingFields(facts)) y += "# Not complete: " + field + " is required.\n";
@@ -167,8 +176,7 @@ std::string InstallerManifest(const TCompileInfo& config, const InstallerFacts& 
        (forMachine && forUser ? " (HKCU for the user scope).\n" : ".\n");
   if (!config.IsUninstallerEnabled())
     y += "# This setup carries no uninstaller: it writes no Uninstall key, so nothing can remove it.\n";
-  y += "PackageIdentifier: " + YamlQuoted(PackageIdentifier(publisher, name)) + "\n";
-  y += "PackageVersion: " + YamlQuoted(packageVersion.empty() ? "1.0" : packageVersion) + "\n";
+  y += PackageKeys(config);
   y += "InstallerLocale: zh-CN\n";
   y += "InstallerType: exe\n";
   y += "InstallModes:\n  - interactive\n  - silent\n  - silentWithProgress\n";
@@ -202,8 +210,46 @@ std::string InstallerManifest(const TCompileInfo& config, const InstallerFacts& 
   if (forMachine) WriteInstaller(y, {"machine", both ? "/ALLUSERS" : ""}, facts);
   if (forUser) WriteInstaller(y, {"user", both ? "/CURRENTUSER" : ""}, facts);
   y += "ManifestType: installer\n";
-  y += "ManifestVersion: 1.6.0\n";
+  y += "ManifestVersion: " + manifestVersion + "\n";
   return y;
+}
+
+std::vector<std::string> MissingLocaleFields(const TCompileInfo& config, const InstallerFacts& facts) {
+  std::vector<std::string> missing;
+  if (CodePoints(GbkToUtf8(config.GetAuthorName())) < 2)
+    missing.emplace_back("Publisher (at least two characters: the manifest's product.author)");
+  if (CodePoints(GbkToUtf8(config.GetProductName())) < 2)
+    missing.emplace_back("PackageName (at least two characters: the manifest's product.name)");
+  if (CodePoints(facts.License) < 3) missing.emplace_back("License (at least three characters: give it with --license)");
+  if (CodePoints(facts.Description) < 3)
+    missing.emplace_back("ShortDescription (at least three characters: give it with --description)");
+  return missing;
+}
+
+std::vector<ManifestFile> ManifestSet(const TCompileInfo& config, const InstallerFacts& facts) {
+  const std::string identifier = PackageIdentifier(GbkToUtf8(config.GetAuthorName()), GbkToUtf8(config.GetProductName()));
+  const std::string header = "# Written by setup-inspect for " + YamlQuoted(facts.FileName) + ".\n";
+  std::string version = header + PackageKeys(config);
+  version += "DefaultLocale: zh-CN\nManifestType: version\nManifestVersion: " + std::string(kManifestSetVersion) + "\n";
+
+  std::string locale = header;
+  for (const std::string& field : MissingLocaleFields(config, facts)) locale += "# Not complete: " + field + " is required.\n";
+  locale += PackageKeys(config);
+  locale += "PackageLocale: zh-CN\n";
+  auto text = [&](const char* key, const std::string& utf8, std::size_t least, std::size_t most) {
+    if (CodePoints(utf8) >= least) locale += std::string(key) + ": " + YamlQuoted(Filtered(utf8, most, Keep)) + "\n";
+  };
+  text("Publisher", GbkToUtf8(config.GetAuthorName()), 2, 256);
+  text("PackageName", GbkToUtf8(config.GetProductName()), 2, 256);
+  text("License", facts.License, 3, 512);
+  text("ShortDescription", facts.Description, 3, 256);
+  const std::string website = GbkToUtf8(config.GetAuthorWebsite());
+  if (IsWebAddress(website)) locale += "PackageUrl: " + YamlQuoted(website) + "\n";
+  locale += "ManifestType: defaultLocale\nManifestVersion: " + std::string(kManifestSetVersion) + "\n";
+
+  return {{identifier + ".yaml", version},
+          {identifier + ".locale.zh-CN.yaml", locale},
+          {identifier + ".installer.yaml", InstallerManifest(config, facts, kManifestSetVersion)}};
 }
 
 }  // namespace anz::tools

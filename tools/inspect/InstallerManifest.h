@@ -18,7 +18,14 @@ struct InstallerFacts {
   std::string FileName;  // the setup program's file name (UTF-8)
   std::string Sha256;    // of the setup program; empty for a media folder
   std::string Url;       // where it is published; empty: left for the vendor
+  std::string Architecture = "x86";  // of the installed programs: the setup's own ("x86", "x64")
+  std::string License{};      // for the default-locale manifest (UTF-8); empty: left for the vendor
+  std::string Description{};  // its ShortDescription
 };
+
+// The manifest version of a multi-file set (its schemas are the newest the
+// tests validate against).
+inline constexpr const char* kManifestSetVersion = "1.10.0";
 
 // The manifest as UTF-8 text, valid against the package manager's installer
 // schemas (1.6.0 and 1.10.0) once MissingFields is empty: every text from
@@ -26,7 +33,26 @@ struct InstallerFacts {
 // the exit codes the schema has a word for under ExpectedReturnCodes. A
 // missing field is named in a comment. Throws std::runtime_error when the
 // URL is not an http or https address.
-std::string InstallerManifest(const TCompileInfo& config, const InstallerFacts& facts);
+std::string InstallerManifest(const TCompileInfo& config, const InstallerFacts& facts,
+                              const std::string& manifestVersion = "1.6.0");
+
+// One file of a multi-file manifest set.
+struct ManifestFile {
+  std::string Name;  // "Publisher.Product.yaml", ".locale.zh-CN.yaml", ".installer.yaml"
+  std::string Text;
+};
+
+// What a submission to the package manager takes, one folder of three
+// manifests of the same identifier and version, in kManifestSetVersion: the
+// version manifest, the default-locale manifest (zh-CN: publisher, package
+// name, licence, short description, the product's web site) and the
+// installer manifest. Valid against their schemas once MissingFields and
+// MissingLocaleFields are empty.
+std::vector<ManifestFile> ManifestSet(const TCompileInfo& config, const InstallerFacts& facts);
+
+// The default-locale fields the schema requires that neither the package
+// nor `facts` give, each with what to do.
+std::vector<std::string> MissingLocaleFields(const TCompileInfo& config, const InstallerFacts& facts);
 
 // The fields the schema requires that `facts` cannot give: the installer's
 // URL without --url, its SHA-256 for a media folder. Each with what to do.

@@ -68,8 +68,8 @@ bool LooksVerbatim(const std::string& text) {
 
 class Dumper {
  public:
-  Dumper(const TCompileInfo& config, std::uint8_t mode)
-      : config_(config), mode_(mode), layout_(ExtractLayout(config)) {}
+  Dumper(const TCompileInfo& config, std::uint8_t mode, Architecture arch)
+      : config_(config), mode_(mode), arch_(arch), layout_(ExtractLayout(config)) {}
 
   std::string Run() {
     ReadSettings();
@@ -199,6 +199,8 @@ class Dumper {
   void WriteTables() {
     tables_["product"].push_back("guid = " + Text(config_.ProductGuid()));
     tables_["build"].push_back("compression = " + std::to_string(mode_));
+    // The architecture is the runtime's, not a setting: x86 goes without saying.
+    if (arch_ == Architecture::X64) tables_["build"].push_back("arch = \"x64\"");
     const auto& languageFile = std::find_if(config_.FileItems().begin(), config_.FileItems().end(),
                                             [](const TCOMPILE_FILE_DATA& item) { return item.Kind == kLanguageFile; });
     if (languageFile != config_.FileItems().end())
@@ -325,6 +327,7 @@ class Dumper {
 
   const TCompileInfo& config_;
   std::uint8_t mode_;
+  Architecture arch_;
   std::vector<std::string> layout_;
   std::vector<std::string_view> pages_;
   std::map<std::string, std::vector<std::string>> tables_;
@@ -334,8 +337,8 @@ class Dumper {
 
 }  // namespace
 
-std::string DumpManifest(const TCompileInfo& config, std::uint8_t compressMode) {
-  return Dumper(config, compressMode).Run();
+std::string DumpManifest(const TCompileInfo& config, std::uint8_t compressMode, Architecture arch) {
+  return Dumper(config, compressMode, arch).Run();
 }
 
 }  // namespace anz::tools

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/ProgramArchitecture.h"
 #include "config/CompileInfo.h"
 #include "package/format/PackageTrailer.h"
 
@@ -14,7 +15,9 @@ namespace anz::tools {
 
 // The manifest as UTF-8 TOML. Settings that no manifest key expresses
 // (unknown keys, or values the builder would not write back byte for byte)
-// are kept as [[settings]] entries.
-std::string DumpManifest(const TCompileInfo& config, std::uint8_t compressMode);
+// are kept as [[settings]] entries. An x64 package's manifest says so
+// ([build] arch), so that it builds an x64 setup again.
+std::string DumpManifest(const TCompileInfo& config, std::uint8_t compressMode,
+                         Architecture arch = Architecture::X86);
 
 }  // namespace anz::tools

@@ -199,9 +199,21 @@ std::string SignerSubject(const std::uint8_t* der, std::size_t size) {
   return subject;
 }
 
+std::string SignatureSummary(const SignatureInfo& info) {
+  if (!info.Signed) return "none";
+  if (info.Subject.empty()) return "signed, signer unreadable (" + Printable(info.Problem) + ")";
+  return "signed by " + Printable(info.Subject) + " (no verification: the signature is not checked)";
+}
+
 SignatureInfo ReadSignature(const ByteSource& program) {
   SignatureInfo info;
-  const CertificateTable table = FindCertificateTable(program);
+  CertificateTable table;
+  try {
+    table = FindCertificateTable(program);
+  } catch (const FormatError& e) {
+    info.Problem = e.what();  // headers too damaged to tell
+    return info;
+  }
   if (!table.Present()) return info;
   info.Signed = true;
   constexpr std::uint32_t kLargestTable = 1 << 20;

@@ -22,6 +22,10 @@ struct SignatureInfo {
 // program is not signed. Damage is reported in Problem, never thrown.
 SignatureInfo ReadSignature(const ByteSource& program);
 
+// "none", "signed by <subject> (no verification: ...)", or "signed, signer
+// unreadable (<why>)", printable on a terminal.
+std::string SignatureSummary(const SignatureInfo& info);
+
 // The subject of the certificate whose issuer and serial number the first
 // signer names, from DER-encoded PKCS#7 SignedData. Throws FormatError when
 // the data is damaged or the signer's certificate is not there. Every length

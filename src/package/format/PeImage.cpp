@@ -41,6 +41,7 @@ std::optional<PeImage> Read(const ByteSource& file, const char*& why) {
     why = "program: no PE header";
     return std::nullopt;
   }
+  pe.Machine = Le16(head + 4);
   pe.SectionCount = Le16(head + 6);
   const std::uint16_t optionalSize = Le16(head + 20);
   pe.Optional = pe.FileHeader + sizeof head;
@@ -51,6 +52,7 @@ std::optional<PeImage> Read(const ByteSource& file, const char*& why) {
   file.ReadAt(pe.Optional, optional, optionalSize < sizeof optional ? optionalSize : sizeof optional);
   const std::uint16_t magic = Le16(optional);
   if (magic != 0x10B && magic != 0x20B) Raise(FormatError("program: unknown optional header"));
+  pe.Magic = magic;
   const std::uint32_t fixedPart = magic == 0x20B ? 112 : 96;  // up to the data directories
   if (optionalSize < fixedPart) Raise(FormatError("program: the optional header is too short"));
   pe.SectionAlignment = Le32(optional + 32);

@@ -29,6 +29,8 @@ struct PeImage {
   std::uint64_t FileSize = 0;
   std::uint64_t FileHeader = 0;  // "PE\0\0"
   std::uint64_t Optional = 0;    // the optional header
+  std::uint16_t Machine = 0;     // the file header's machine type (0x14C i386, 0x8664 x86-64)
+  std::uint16_t Magic = 0;       // the optional header's kind: 0x10B PE32, 0x20B PE32+
   std::uint32_t SectionAlignment = 0, FileAlignment = 0, SizeOfHeaders = 0;
   std::uint64_t Directories = 0;     // the file offset of data directory 0
   std::uint32_t DirectoryCount = 0;  // the directories the header declares and holds
